@@ -1,0 +1,38 @@
+// Reads a GPS track file (.DAT): 13 comma-separated items per record, records counted by items.
+#pragma once
+
+#include "tracktable.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace rira {
+
+// Where and why a file is not a valid track.
+struct TrackReadError {
+    std::string file; // path as given
+    std::int64_t record = 0; // 1-based record being read, 0 when the file could not be opened
+    std::int64_t line = 0; // 1-based text line of the offending item, 0 when not applicable
+    int item = 0; // 1..13, 0 when not applicable
+    std::string expected; // e.g. "a 16-bit whole number", "a closing quote"
+    std::string found; // the offending text, cut to a readable length; may be empty
+
+    // One readable message naming file, record, line, item, what was expected and what was found.
+    std::string message() const;
+};
+
+// Called now and then with the bytes read so far and the file size; returning false cancels.
+using TrackReadProgress = std::function<bool(std::int64_t bytesDone, std::int64_t bytesTotal)>;
+
+struct TrackReadResult {
+    std::optional<TrackTable> table; // set on success (at least one record)
+    std::optional<TrackReadError> error; // set when the file was refused
+    bool cancelled = false; // set when progress returned false
+};
+
+// Reads the whole file in one pass. Never returns a partial table.
+TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& progress = {});
+
+} // namespace rira

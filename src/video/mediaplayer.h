@@ -1,0 +1,66 @@
+// The video device the window drives: open a video, show it in the display, report its length
+// and position in frames, play a range, pause, step. Frames are counted from 0.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace rira {
+
+class VideoView;
+
+// Percent done (0..100) of a long open; returning false cancels the open.
+using OpenProgress = std::function<bool(int percent)>;
+
+struct OpenResult {
+    bool ok = false;
+    bool cancelled = false;
+    QString error; // why the file could not be opened, when !ok && !cancelled
+};
+
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~MediaPlayer() override = default;
+
+    // Report interval 100 ms; called once before anything else.
+    virtual void ConfigurePlayer() = 0;
+    // Closes the open video and stops the position reports; nothing when none is open.
+    virtual void CloseVideo() = 0;
+    // Names the file the next OpenVideo opens.
+    virtual void SetVideoFile(const QString& path) = 0;
+    // The last path given to SetVideoFile whose open did not fail ("" before the first).
+    virtual QString GetVideoFile() const = 0;
+    // Opens the file named by SetVideoFile, with its exact frame count. On success the video open
+    // before is closed and replaced. On failure or cancel the video open before stays open and
+    // shown, and GetVideoFile gives its path again.
+    virtual OpenResult OpenVideo(const OpenProgress& progress = {}) = 0;
+    // The picture is drawn into `view`.
+    virtual void AttachDisplay(VideoView* view) = 0;
+    // The picture fills the whole display.
+    virtual void FitDisplay() = 0;
+    // Positions and lengths are in frames (always so here; kept for the calling order).
+    virtual void UseFrameUnits() = 0;
+    // The exact number of frames as decimal text; "" when no video is open.
+    virtual QString QueryLength() = 0;
+    // Plays frames start..end (texts of whole numbers); end equal to the length plays to the last
+    // frame; equal ends show that frame and stay. Returns at once. A path that is not the open
+    // video's, or a text that is not a frame number, plays nothing.
+    virtual void PlayFrames(const QString& path, const QString& start, const QString& end) = 0;
+    // Stops on the frame now shown.
+    virtual void PauseVideo() = 0;
+    // Moves exactly one frame forward from where the video stands, and stays there.
+    virtual void StepVideo() = 0;
+    // The frame now drawn.
+    virtual std::int32_t GetVideoPosition() = 0;
+
+signals:
+    // Every 100 ms while a video is open, on the user-interface thread.
+    void PositionReport();
+};
+
+} // namespace rira
