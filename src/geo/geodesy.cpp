@@ -1,1 +1,75 @@
-// placeholder
+#include "geo/geodesy.h"
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <system_error>
+
+namespace rira {
+
+namespace {
+
+// Reads a run of plain decimal text written by to_chars; the text is always well formed here.
+double parseDecimal(const char* first, const char* last)
+{
+    double value = 0.0;
+    std::from_chars(first, last, value, std::chars_format::fixed);
+    return value;
+}
+
+} // namespace
+
+double DdmmToDegrees(double ddmm)
+{
+    if (!std::isfinite(ddmm))
+        return ddmm;
+
+    // The value goes through its "0000.00000" text form so that the minutes are exactly the five
+    // decimals the text shows; the separator is our own, so the user's settings play no part.
+    const bool negative = std::signbit(ddmm);
+    // 309 integer digits at most, a point and five decimals.
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(ddmm),
+        std::chars_format::fixed, 5);
+    if (ec != std::errc {})
+        return std::nan(""); // not reachable for a finite double: the buffer holds every one
+
+    std::string text(buffer, end);
+    // At least four digits before the point, as in the pattern.
+    const std::size_t point = text.find('.');
+    if (point < 4) {
+        text.insert(0, 4 - point, '0');
+    }
+    const std::size_t minutesStart = text.find('.') - 2;
+
+    // Whole degrees: everything before the last two integer digits (characters 1 and 2 for the
+    // defined range); minutes: the last two integer digits with the decimals (characters 3 to 10).
+    const double degrees = parseDecimal(text.data(), text.data() + minutesStart);
+    const double minutes = parseDecimal(text.data() + minutesStart, text.data() + text.size());
+    const double result = degrees + minutes / kMinutesPerDegree;
+    return negative && result != 0.0 ? -result : result;
+}
+
+double GreatCircleDistance(double lat1, double lon1, double lat2, double lon2)
+{
+    const double rlat1 = lat1 / kDegreesPerRadian;
+    const double rlon1 = lon1 / kDegreesPerRadian;
+    const double rlat2 = lat2 / kDegreesPerRadian;
+    const double rlon2 = lon2 / kDegreesPerRadian;
+    const double dlat = rlat2 - rlat1;
+    const double dlon = rlon2 - rlon1;
+
+    const double sinHalfLat = std::sin(dlat / 2.0);
+    const double sinHalfLon = std::sin(dlon / 2.0);
+    const double a = sinHalfLat * sinHalfLat + std::cos(rlat1) * std::cos(rlat2) * sinHalfLon * sinHalfLon;
+
+    // Rounding can carry a just past 1 for opposite points, where the square root of 1 - a would
+    // not exist; those points are half the circumference apart.
+    if (a >= 1.0)
+        return std::numbers::pi * kEarthRadiusMetres;
+    const double c = 2.0 * std::atan(std::sqrt(a) / std::sqrt(1.0 - a));
+    return kEarthRadiusMetres * c;
+}
+
+} // namespace rira
