@@ -1,0 +1,163 @@
+// frmMediaViewer: the one window of the viewer. It builds its controls, wires their events to the
+// handlers and keeps the viewer state; the work itself lives in the subsystem libraries.
+#pragma once
+
+#include "track/showrecord.h"
+#include "viewerstate.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace rira {
+
+class Dialogs;
+class MediaPlayer;
+class VideoView;
+
+inline constexpr char kAppTitle[] = "Riradurid";
+inline constexpr char kWindowCaption[] = "Riradurid - Rovorivized Track - July 2002";
+inline constexpr char kNoVideoCaption[] = "Current Video: none";
+
+class frmMediaViewer : public QMainWindow {
+    Q_OBJECT
+public:
+    frmMediaViewer(MediaPlayer& player, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~frmMediaViewer() override;
+
+    // The same as choosing the file in the open dialog of Change Video / Load Data.
+    bool openVideoFile(const QString& path);
+    bool loadTrackFile(const QString& path);
+
+    const ViewerState& state() const { return m_state; }
+
+signals:
+    // The unload step has run; the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Building and the load / unload steps.
+    void buildControls();
+    void buildMenus();
+    void wireEvents();
+    void loadStep();
+    void unloadStep();
+    void onAbout();
+    void onExit();
+
+    // Track: load, show, navigation, search.
+    void onLoadDataClicked();
+    void ShowRecord(std::int32_t line, ShowRecordMode mode);
+    void onBackClicked();
+    void onNextClicked();
+    void onLatSearchClicked();
+    void onLongSearchClicked();
+    void onTimeSearchClicked();
+
+    // Sign posts and distance.
+    void fillSignPosts();
+    void onSignPostChosen();
+    void onDistanceClicked();
+
+    // Video.
+    void onChangeVideoClicked();
+    void onPlayClicked();
+    void onPauseClicked();
+    void onFrameBackClicked();
+    void onFrameForwardClicked();
+    void onUpdateStartClicked();
+    void onTimerTick();
+    void onPositionReport();
+
+    // Synchronization.
+    void onSyncClicked();
+    void FollowVideoFrame();
+
+    // Fixation log.
+    void WriteLogLine();
+    void StartLog();
+    void CloseLog();
+    void onSaveLogClicked();
+    void onFixationBackClicked();
+    void onFixationNextClicked();
+    bool reportSave(const struct SaveResult& result);
+
+    // Helpers.
+    char decimalSeparator() const;
+    // Reads a box as a whole number; on failure names the box and its text in the status area.
+    std::optional<std::int32_t> readWholeNumber(QLineEdit* box, const QString& boxName);
+    std::optional<double> readNumber(QLineEdit* box, const QString& boxName);
+    void setStatus(const QString& text);
+    void refuse(const QString& text);
+
+    MediaPlayer& m_player;
+    Dialogs& m_dialogs;
+    ViewerState m_state;
+    bool m_unloaded = false;
+
+    // Controls, named as the window's layout names them.
+    VideoView* Picture1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* cmdVideo = nullptr;
+    QPushButton* cmdPlay = nullptr;
+    QPushButton* cmdPause = nullptr;
+    QPushButton* cmdFrameBack = nullptr;
+    QPushButton* cmdFrameForward = nullptr;
+    QLabel* lblNFrames = nullptr;
+    QLineEdit* txtNFrames = nullptr;
+    QLabel* lblFrameStart = nullptr;
+    QLineEdit* txtFrameStart = nullptr;
+    QLabel* lblCurrentFrame = nullptr;
+    QLineEdit* txtCurrentFrame = nullptr;
+    QPushButton* cmdUpdateStart = nullptr;
+    QPushButton* cmdLoadData = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtCurrentData = nullptr;
+    QWidget* boxDataLogging = nullptr;
+    QLabel* lblCurrentLine = nullptr;
+    QLineEdit* txtDataLine = nullptr;
+    QLabel* lblRealLine = nullptr;
+    QLineEdit* txtRealLine = nullptr;
+    QPushButton* cmdBackData = nullptr;
+    QPushButton* cmdNextData = nullptr;
+    QPushButton* cmdSyncData = nullptr;
+    QLabel* lblSignPost = nullptr;
+    QComboBox* lstSignPost = nullptr;
+    QLabel* lblMemo = nullptr;
+    QLineEdit* txtMemo = nullptr;
+    QPushButton* cmdLatSearch = nullptr;
+    QLineEdit* txtLatitude = nullptr;
+    QPushButton* cmdLongSearch = nullptr;
+    QLineEdit* txtLongitude = nullptr;
+    QPushButton* cmdTimeSearch = nullptr;
+    QLineEdit* txtGPSTime = nullptr;
+    QPushButton* cmdDistance = nullptr;
+    QLineEdit* txtDistance = nullptr;
+    QPushButton* cmdRecordData = nullptr;
+    QLabel* lblFixation = nullptr;
+    QLineEdit* txtFixation = nullptr;
+    QPushButton* cmdFixationBack = nullptr;
+    QPushButton* cmdFixationNext = nullptr;
+    QLabel* lblLatitude = nullptr;
+    QPushButton* cmdSaveDataLog = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    QAction* cvf = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuAVIView = nullptr;
+    QAction* mnuShowLog = nullptr;
+    QAction* filelabel = nullptr;
+};
+
+} // namespace rira

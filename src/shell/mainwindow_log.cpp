@@ -1,0 +1,131 @@
+// The window's fixation-log handlers: Log Data, Save Log, the fixation number, closing the log.
+#include "mainwindow.h"
+
+#include "dialogs.h"
+#include "log/logdocument.h"
+#include "log/logline.h"
+#include "track/numbertext.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace rira {
+
+void frmMediaViewer::WriteLogLine()
+{
+    const bool started = !m_state.blnLogOpen;
+    if (started)
+        StartLog();
+    LogDocument& log = *m_state.objLogApp;
+    log.InsertText(ComposeLogLine({
+        lstSignPost->currentText(),
+        txtFixation->text(),
+        txtDistance->text(),
+        txtCurrentFrame->text(),
+        txtDataLine->text(),
+        txtMemo->text(),
+    }));
+    log.AdvanceParagraph();
+    if (started) {
+        reportSave(log.SaveDocument());
+        log.ShowServer();
+    }
+}
+
+void frmMediaViewer::StartLog()
+{
+    auto* log = new LogDocument(m_dialogs, this, this);
+    log->BeginDocument();
+    m_state.objLogApp = log;
+    m_state.blnLogOpen = true;
+    cmdSaveDataLog->setEnabled(true);
+    mnuShowLog->setEnabled(true);
+    for (const QString& line : LogHeaderLines(m_state.strVideoFile, m_state.strDataFile)) {
+        log->InsertText(line);
+        log->AdvanceParagraph();
+    }
+}
+
+bool frmMediaViewer::reportSave(const SaveResult& result)
+{
+    if (result.ok) {
+        setStatus(tr("Fixation log saved to %1.").arg(result.path));
+        return true;
+    }
+    if (result.cancelled) {
+        setStatus(tr("The fixation log was not saved (no file chosen); it stays open and can be saved with "
+                     "Save Log."));
+    } else {
+        m_dialogs.message(this, QString::fromLatin1(kAppTitle),
+            tr("The fixation log could not be saved:\n%1\n\nIt stays open with every line; save it again with "
+               "Save Log.")
+                .arg(result.error),
+            Dialogs::Icon::Warning);
+    }
+    return false;
+}
+
+void frmMediaViewer::onSaveLogClicked()
+{
+    if (!m_state.blnLogOpen) {
+        setStatus(tr("No fixation log is open; there is nothing to save."));
+        return;
+    }
+    reportSave(m_state.objLogApp->SaveDocument());
+}
+
+void frmMediaViewer::CloseLog()
+{
+    LogDocument* log = m_state.objLogApp;
+    SaveResult saved = log->SaveDocument();
+    // Lines are never dropped silently: when the log cannot be saved, the analyst chooses
+    // another place or discards it knowingly.
+    while (!saved.ok) {
+        const QString why = saved.cancelled ? tr("No file was chosen for it.") : saved.error;
+        const int choice = m_dialogs.ask(this, QString::fromLatin1(kAppTitle),
+            tr("The fixation log could not be saved before closing:\n%1\n\nSave it elsewhere, or discard its "
+               "unsaved lines?")
+                .arg(why),
+            { tr("Save Elsewhere..."), tr("Discard Log") });
+        if (choice == 1)
+            break;
+        saved = log->SaveDocumentAs();
+    }
+    if (saved.ok)
+        setStatus(tr("Fixation log saved to %1 and closed.").arg(saved.path));
+    else
+        setStatus(tr("Fixation log discarded."));
+    log->QuitServer();
+    m_state.objLogApp = nullptr;
+    log->deleteLater();
+    m_state.blnLogOpen = false;
+    mnuShowLog->setEnabled(false);
+}
+
+void frmMediaViewer::onFixationBackClicked()
+{
+    const QByteArray text = txtFixation->text().toLatin1();
+    const auto n = textToInt16(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), decimalSeparator());
+    if (!n) {
+        setStatus(tr("Fixation: \"%1\" is not a whole number from -32768 to 32767; nothing was changed.")
+                      .arg(txtFixation->text()));
+        return;
+    }
+    txtFixation->setText(QString::number(FixationDown(*n)));
+}
+
+void frmMediaViewer::onFixationNextClicked()
+{
+    const QByteArray text = txtFixation->text().toLatin1();
+    const auto n = textToInt16(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), decimalSeparator());
+    if (!n) {
+        setStatus(tr("Fixation: \"%1\" is not a whole number from -32768 to 32767; nothing was changed.")
+                      .arg(txtFixation->text()));
+        return;
+    }
+    txtFixation->setText(QString::number(FixationUp(*n)));
+}
+
+} // namespace rira

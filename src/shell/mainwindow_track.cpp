@@ -1,0 +1,192 @@
+// The window's track handlers: load a track file, show a record, step and search.
+#include "mainwindow.h"
+
+#include "dialogs.h"
+#include "geo/geodesy.h"
+#include "geo/signposts.h"
+#include "track/navigation.h"
+#include "track/trackreader.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace rira {
+
+namespace {
+    QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+} // namespace
+
+void frmMediaViewer::onLoadDataClicked()
+{
+    const QString path = m_dialogs.openFile(this, QStringLiteral("Choose GPS Data File"),
+        QStringLiteral("GPS Data (*.DAT *.dat);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    loadTrackFile(path);
+}
+
+bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
+{
+    const QString path = QDir::toNativeSeparators(chosenPath);
+
+    // A long read shows a progress dialog that can cancel; a short one never flashes it.
+    QProgressDialog progress(tr("Reading %1 ...").arg(path), tr("Cancel"), 0, 1000, this);
+    progress.setWindowTitle(QString::fromLatin1(kAppTitle));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    QElapsedTimer clock;
+    clock.start();
+    auto onProgress = [&](std::int64_t done, std::int64_t total) {
+        if (clock.elapsed() < 200)
+            return true;
+        progress.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+
+    TrackReadResult result = ReadTrackFile(QFile::encodeName(path).toStdString(), onProgress);
+    progress.close();
+
+    if (result.cancelled) {
+        setStatus(tr("Loading %1 was cancelled; the track shown before is kept.").arg(path));
+        return false;
+    }
+    if (!result.table) {
+        const QString why = result.error ? QString::fromLocal8Bit(result.error->message().c_str())
+                                         : tr("the file could not be read");
+        m_dialogs.message(this, QString::fromLatin1(kAppTitle),
+            tr("The file is not a GPS track and was not loaded:\n%1\n\nThe track shown before is kept.").arg(why),
+            Dialogs::Icon::Warning);
+        return false;
+    }
+
+    // Nothing of the earlier track is touched until the new one has been read whole.
+    m_state.trackTable = std::move(*result.table);
+    m_state.intRecordCount = m_state.trackTable.count();
+    m_state.strDataFile = path;
+    txtCurrentData->setText(m_state.strDataFile);
+    ShowRecord(1, ShowRecordMode::Full);
+    m_state.blnSignPostChosen = false;
+    for (QPushButton* b : { cmdBackData, cmdNextData, cmdSyncData, cmdLatSearch, cmdLongSearch, cmdTimeSearch,
+             cmdDistance, cmdRecordData })
+        b->setEnabled(true);
+    setStatus(tr("Loaded %n record(s) from %1.", nullptr, m_state.intRecordCount).arg(path));
+    if (m_state.blnLogOpen)
+        CloseLog();
+    return true;
+}
+
+void frmMediaViewer::ShowRecord(std::int32_t line, ShowRecordMode mode)
+{
+    if (line < 1 || line > m_state.intRecordCount)
+        return; // no record to show: an empty track is never loaded
+    const RecordTexts texts = recordTexts(m_state.trackTable, line, decimalSeparator());
+    if (mode != ShowRecordMode::PositionOnly) {
+        txtDataLine->setText(fromStd(texts.dataLine));
+        txtRealLine->setText(fromStd(texts.realLine));
+    }
+    txtLatitude->setText(fromStd(texts.latitude));
+    txtLongitude->setText(fromStd(texts.longitude));
+    txtGPSTime->setText(QString::fromLatin1(texts.gpsTime.data(), static_cast<qsizetype>(texts.gpsTime.size())));
+    if (mode == ShowRecordMode::Full)
+        txtDistance->clear();
+}
+
+void frmMediaViewer::onBackClicked()
+{
+    if (const auto n = readWholeNumber(txtDataLine, tr("File Line")))
+        ShowRecord(StepBack(*n, m_state.intRecordCount), ShowRecordMode::Full);
+}
+
+void frmMediaViewer::onNextClicked()
+{
+    if (const auto n = readWholeNumber(txtDataLine, tr("File Line")))
+        ShowRecord(StepNext(*n, m_state.intRecordCount), ShowRecordMode::Full);
+}
+
+void frmMediaViewer::onLatSearchClicked()
+{
+    const auto v = readNumber(txtLatitude, tr("Latitude"));
+    if (!v)
+        return;
+    if (const auto line = FindByLatitude(m_state.trackTable, *v))
+        ShowRecord(*line, ShowRecordMode::Full);
+    else
+        setStatus(tr("No record has latitude %1").arg(fromStd(formatCoordinate(*v, decimalSeparator()))));
+}
+
+void frmMediaViewer::onLongSearchClicked()
+{
+    const auto start = readWholeNumber(txtDataLine, tr("File Line"));
+    if (!start)
+        return;
+    const auto v = readNumber(txtLongitude, tr("Longitude"));
+    if (!v)
+        return;
+    if (const auto line = FindByLongitude(m_state.trackTable, *start, *v))
+        ShowRecord(*line, ShowRecordMode::Full);
+    else
+        setStatus(tr("No record from line %1 on has longitude %2")
+                      .arg(std::clamp<std::int32_t>(*start, 1, m_state.intRecordCount))
+                      .arg(fromStd(formatCoordinate(*v, decimalSeparator()))));
+}
+
+void frmMediaViewer::onTimeSearchClicked()
+{
+    const QByteArray typed = txtGPSTime->text().toLatin1();
+    if (const auto line
+        = FindByTime(m_state.trackTable, std::string_view(typed.constData(), static_cast<std::size_t>(typed.size()))))
+        ShowRecord(*line, ShowRecordMode::Full);
+    else
+        setStatus(tr("No record has GPS time \"%1\"").arg(txtGPSTime->text().left(9)));
+}
+
+void frmMediaViewer::fillSignPosts()
+{
+    for (std::string_view text : SignPostTable::listTexts())
+        lstSignPost->addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    lstSignPost->setCurrentIndex(-1);
+    m_state.signPostTable.fill();
+}
+
+void frmMediaViewer::onSignPostChosen()
+{
+    m_state.blnSignPostChosen = true;
+    const QByteArray text = lstSignPost->currentText().toLatin1();
+    if (const auto slot = SignPostTable::slotOf(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) {
+        m_state.dblSignLat = m_state.signPostTable.dblSignPostLat[static_cast<std::size_t>(*slot)];
+        m_state.dblSignLong = m_state.signPostTable.dblSignPostLong[static_cast<std::size_t>(*slot)];
+    }
+}
+
+void frmMediaViewer::onDistanceClicked()
+{
+    if (!m_state.blnSignPostChosen) {
+        m_dialogs.message(this, QString::fromLatin1(kAppTitle),
+            QStringLiteral("You must first select a Sign Post reference!"), Dialogs::Icon::None);
+        return;
+    }
+    const double signLat = DdmmToDegrees(m_state.dblSignLat);
+    const double signLong = DdmmToDegrees(m_state.dblSignLong);
+    const auto typed = readWholeNumber(txtDataLine, tr("File Line"));
+    if (!typed || m_state.intRecordCount < 1)
+        return;
+    const std::int32_t line = DistanceLine(*typed, m_state.intRecordCount);
+    txtDataLine->setText(QString::number(line));
+    const double recordLat = DdmmToDegrees(m_state.trackTable.latitude(line));
+    const double recordLong = DdmmToDegrees(m_state.trackTable.longitude(line));
+    const double distance = GreatCircleDistance(recordLat, recordLong, signLat, signLong);
+    txtDistance->setText(fromStd(formatDistance(distance, decimalSeparator())) + QStringLiteral(" m"));
+}
+
+} // namespace rira

@@ -1,0 +1,169 @@
+// The window's playback controls and the track's following of the video.
+#include "mainwindow.h"
+
+#include "dialogs.h"
+#include "sync/follow.h"
+#include "track/numbertext.h"
+#include "video/mediaplayer.h"
+#include "video/videoview.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+
+namespace rira {
+
+void frmMediaViewer::onChangeVideoClicked()
+{
+    const QString path = m_dialogs.openFile(
+        this, QStringLiteral("Choose Video"), QStringLiteral("Video for Windows (*.MPG *.mpg);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    openVideoFile(path);
+}
+
+bool frmMediaViewer::openVideoFile(const QString& chosenPath)
+{
+    const QString path = QDir::toNativeSeparators(chosenPath);
+
+    // Finding the exact length of a long video takes a while: say so, and let it be cancelled.
+    QProgressDialog progress(tr("Opening %1 ...").arg(path), tr("Cancel"), 0, 100, this);
+    progress.setWindowTitle(QString::fromLatin1(kAppTitle));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    auto onProgress = [&](int percent) {
+        progress.setValue(percent);
+        return !progress.wasCanceled();
+    };
+
+    // The video open before stays open until the new one has opened.
+    m_player.SetVideoFile(path);
+    const OpenResult opened = m_player.OpenVideo(onProgress);
+    progress.close();
+    if (!opened.ok) {
+        if (opened.cancelled) {
+            setStatus(tr("Opening %1 was cancelled; the video shown before is kept.").arg(path));
+        } else {
+            m_dialogs.message(this, QString::fromLatin1(kAppTitle),
+                tr("The video %1 could not be opened:\n%2\n\nThe video shown before is kept.").arg(path, opened.error),
+                Dialogs::Icon::Warning);
+        }
+        return false;
+    }
+
+    filelabel->setText(QStringLiteral("Current Video: ") + path);
+    m_state.strVideoFile = path;
+    cmdPlay->setEnabled(true);
+    m_player.AttachDisplay(Picture1);
+    m_player.FitDisplay();
+    m_player.UseFrameUnits();
+    txtNFrames->setText(m_player.QueryLength().trimmed());
+    const QByteArray length = txtNFrames->text().toLatin1();
+    m_state.lngVideoFrames = textToInt32(std::string_view(length.constData(), static_cast<std::size_t>(length.size())),
+        decimalSeparator())
+                                 .value_or(0);
+    txtFrameStart->setText(QStringLiteral("0"));
+    setStatus(tr("Opened %1: %2 frames.").arg(path, txtNFrames->text()));
+    return true;
+}
+
+void frmMediaViewer::onPlayClicked()
+{
+    if (m_player.GetVideoFile().isEmpty())
+        return;
+    const auto start = readWholeNumber(txtFrameStart, tr("Start Frame"));
+    if (!start)
+        return;
+    m_player.PlayFrames(m_state.strVideoFile, QString::number(*start), txtNFrames->text());
+    cmdPause->setText(QStringLiteral("Pause"));
+    cmdPause->setEnabled(true);
+}
+
+void frmMediaViewer::onPauseClicked()
+{
+    if (cmdPause->text() == QLatin1String("Pause")) {
+        cmdPause->setText(QStringLiteral("Continue"));
+        m_player.PauseVideo();
+        return;
+    }
+    const auto current = readWholeNumber(txtCurrentFrame, tr("Current Frame"));
+    if (!current)
+        return;
+    cmdPause->setText(QStringLiteral("Pause"));
+    m_player.PlayFrames(m_state.strVideoFile, QString::number(*current), txtNFrames->text());
+}
+
+void frmMediaViewer::onFrameBackClicked()
+{
+    if (m_state.lngVideoFrames <= 0)
+        return;
+    const auto current = readWholeNumber(txtCurrentFrame, tr("Current Frame"));
+    if (!current)
+        return;
+    const std::int32_t n = std::max<std::int32_t>(*current, 1) - 1;
+    m_player.PlayFrames(m_state.strVideoFile, QString::number(n), QString::number(n));
+}
+
+void frmMediaViewer::onFrameForwardClicked()
+{
+    if (m_state.lngVideoFrames <= 0)
+        return;
+    m_player.StepVideo();
+}
+
+void frmMediaViewer::onUpdateStartClicked() { txtFrameStart->setText(txtCurrentFrame->text()); }
+
+void frmMediaViewer::onTimerTick()
+{
+    if (filelabel->text() == QLatin1String(kNoVideoCaption)) {
+        cmdPlay->setEnabled(false);
+        cmdPause->setEnabled(false);
+    }
+}
+
+void frmMediaViewer::onPositionReport()
+{
+    txtCurrentFrame->setText(QString::number(m_player.GetVideoPosition()));
+    FollowVideoFrame();
+}
+
+void frmMediaViewer::onSyncClicked()
+{
+    if (m_state.blnSyncOn) {
+        cmdSyncData->setText(QStringLiteral("Sync On"));
+        m_state.blnSyncOn = false;
+        return;
+    }
+    const auto typed = readWholeNumber(txtDataLine, tr("File Line"));
+    if (!typed)
+        return;
+    const auto frame = readWholeNumber(txtCurrentFrame, tr("Current Frame"));
+    if (!frame)
+        return;
+    const std::int32_t line = AnchorLine(*typed, m_state.intRecordCount);
+    m_state.lngSyncLine = line;
+    m_state.lngSyncFrame = *frame;
+    ShowRecord(line, ShowRecordMode::PositionOnly);
+    cmdSyncData->setText(QStringLiteral("Sync Off"));
+    m_state.blnSyncOn = true;
+}
+
+void frmMediaViewer::FollowVideoFrame()
+{
+    if (!m_state.blnSyncOn || m_state.intRecordCount < 1)
+        return;
+    const QByteArray text = txtCurrentFrame->text().toLatin1();
+    const auto frame
+        = textToInt32(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), decimalSeparator());
+    if (!frame)
+        return;
+    ShowRecord(FollowLine(m_state.lngSyncLine, m_state.lngSyncFrame, *frame, m_state.intRecordCount),
+        ShowRecordMode::KeepDistance);
+}
+
+} // namespace rira

@@ -1,0 +1,16 @@
+// The real dialogs: Qt's file dialogs and message boxes.
+#pragma once
+
+#include "dialogs.h"
+
+namespace rira {
+
+class QtDialogs final : public Dialogs {
+public:
+    QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override;
+    void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) override;
+    int ask(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons) override;
+};
+
+} // namespace rira
