@@ -38,6 +38,9 @@ void frmMediaViewer::StartLog()
 {
     auto* log = new LogDocument(m_dialogs, this, this);
     log->BeginDocument();
+    connect(log, &LogDocument::windowHidden, this, [this] {
+        setStatus(tr("The fixation log stays open; File > Show Fixation Log shows it again."));
+    });
     m_state.objLogApp = log;
     m_state.blnLogOpen = true;
     cmdSaveDataLog->setEnabled(true);
