@@ -12,12 +12,25 @@ namespace rira {
 
 // Where and why a file is not a valid track.
 struct TrackReadError {
+    enum class Kind {
+        CannotOpen, // the file could not be opened; found holds the system's reason
+        CannotRead, // reading stopped part way; found holds the system's reason
+        NotANumber, // a number item holds other text (or nothing)
+        OutOfRange, // a number item does not fit its field
+        UnclosedQuote, // a quoted time has no closing quote on its line
+        TextAfterQuote, // a quoted time is followed by more than a comma or a line end
+        EndInsideRecord, // the file ends before the record has its 13 items
+        NoRecord, // the file holds no record at all
+        TooManyRecords, // more records than a 32-bit count holds
+    };
     std::string file; // path as given
     std::int64_t record = 0; // 1-based record being read, 0 when the file could not be opened
     std::int64_t line = 0; // 1-based text line of the offending item, 0 when not applicable
     int item = 0; // 1..13, 0 when not applicable
     std::string expected; // e.g. "a 16-bit whole number", "a closing quote"
     std::string found; // the offending text, cut to a readable length; may be empty
+    bool foundIsText = true; // false when found describes what was there ("the end of the file")
+    Kind kind = Kind::CannotOpen;
 
     // One readable message naming file, record, line, item, what was expected and what was found.
     std::string message() const;
