@@ -1,0 +1,341 @@
+#include "ffmpegplayer.h"
+
+#include "decodeworker.h"
+#include "videoview.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <thread>
+
+namespace rira {
+
+namespace {
+    constexpr int kReportIntervalMs = 100;
+    constexpr int kPlayTickMs = 4;
+
+    QImage imageOf(const std::shared_ptr<const Frame>& frame)
+    {
+        // The image borrows the frame's pixels and keeps the frame alive while it is used.
+        auto* keep = new std::shared_ptr<const Frame>(frame);
+        return QImage(
+            frame->data.data(), frame->width, frame->height, frame->pitch, QImage::Format_RGB32,
+            [](void* p) { delete static_cast<std::shared_ptr<const Frame>*>(p); }, keep);
+    }
+}
+
+FfmpegPlayer::FfmpegPlayer(QObject* parent)
+    : MediaPlayer(parent)
+    , m_latest(std::make_shared<std::atomic<quint64>>(0))
+{
+    qRegisterMetaType<std::shared_ptr<const rira::Frame>>();
+    m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("video decoding"));
+    m_worker = new DecodeWorker(m_latest);
+    m_worker->moveToThread(m_thread);
+    connect(m_worker, &DecodeWorker::decoded, this, &FfmpegPlayer::onDecoded, Qt::QueuedConnection);
+    connect(m_worker, &DecodeWorker::failed, this, &FfmpegPlayer::onFailed, Qt::QueuedConnection);
+    m_thread->start();
+
+    m_reportTimer.setInterval(kReportIntervalMs);
+    connect(&m_reportTimer, &QTimer::timeout, this, &MediaPlayer::PositionReport);
+    m_playTimer.setTimerType(Qt::PreciseTimer);
+    m_playTimer.setInterval(kPlayTickMs);
+    connect(&m_playTimer, &QTimer::timeout, this, &FfmpegPlayer::onPlayTick);
+}
+
+FfmpegPlayer::~FfmpegPlayer()
+{
+    m_reportTimer.stop();
+    m_playTimer.stop();
+    m_latest->store(++m_requestId);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker; // its thread has ended; the open video closes with it
+}
+
+void FfmpegPlayer::ConfigurePlayer() { m_reportTimer.setInterval(kReportIntervalMs); }
+
+void FfmpegPlayer::SetVideoFile(const QString& path) { m_fileSetting = path; }
+
+QString FfmpegPlayer::GetVideoFile() const { return m_fileSetting; }
+
+void FfmpegPlayer::AttachDisplay(VideoView* view)
+{
+    if (m_view && m_view != view)
+        m_view->clearFrame();
+    m_view = view;
+    if (m_view && m_open && m_target >= 0)
+        request(m_target);
+}
+
+void FfmpegPlayer::FitDisplay() { } // the view always scales the picture to its whole area
+
+void FfmpegPlayer::UseFrameUnits() { } // positions are frames throughout
+
+QString FfmpegPlayer::QueryLength() { return m_open ? QString::number(m_length) : QString(); }
+
+std::int32_t FfmpegPlayer::GetVideoPosition() { return m_open ? std::max(m_shown, 0) : 0; }
+
+void FfmpegPlayer::closeCurrent()
+{
+    stopPlaying();
+    m_reportTimer.stop();
+    m_latest->store(++m_requestId);
+    m_inFlight = false;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->setCache(nullptr); }, Qt::QueuedConnection);
+    if (m_view)
+        m_view->clearFrame();
+    m_open = false;
+    m_openPath.clear();
+    m_length = 0;
+    m_shown = -1;
+    m_target = 0;
+    m_times.clear();
+}
+
+void FfmpegPlayer::CloseVideo()
+{
+    if (m_open)
+        closeCurrent();
+}
+
+std::pair<int, int> FfmpegPlayer::outputSize() const
+{
+    // Pictures are decoded at the size they are drawn, never larger than the source.
+    if (!m_view || m_view->width() <= 0 || m_view->height() <= 0)
+        return { m_sourceWidth, m_sourceHeight };
+    return { std::min(m_view->width(), m_sourceWidth), std::min(m_view->height(), m_sourceHeight) };
+}
+
+OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
+{
+    OpenResult result;
+    if (m_opening) {
+        result.error = QStringLiteral("another video is being opened");
+        return result;
+    }
+    const QString path = m_fileSetting;
+    if (path.isEmpty()) {
+        result.error = QStringLiteral("no video file was chosen");
+        return result;
+    }
+    m_opening = true;
+    auto source = std::make_unique<FrameSource>();
+    FrameSource* raw = source.get();
+    auto cache = std::make_shared<FrameCache>(std::move(source));
+    std::atomic<int> percent { -1 };
+    std::atomic<bool> cancel { false };
+    std::atomic<bool> done { false };
+    FrameError error;
+    FrameResult first;
+    const auto [viewWidth, viewHeight] = m_view ? std::pair { m_view->width(), m_view->height() } : std::pair { 0, 0 };
+
+    // Indexing reads the whole file: it runs beside the event loop, which keeps serving the window.
+    std::thread opener([&] {
+        error = raw->open(path, [&](int p) {
+            percent.store(p);
+            return !cancel.load();
+        });
+        if (!error) {
+            const int w = viewWidth > 0 ? std::min(viewWidth, raw->sourceWidth()) : raw->sourceWidth();
+            const int h = viewHeight > 0 ? std::min(viewHeight, raw->sourceHeight()) : raw->sourceHeight();
+            cache->setOutputSize(w, h);
+            first = cache->getFrame(0);
+        }
+        done.store(true);
+    });
+    int reported = -1;
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int p = percent.load();
+        if (progress && p != reported && p >= 0) {
+            reported = p;
+            if (!progress(p))
+                cancel.store(true);
+        }
+    }
+    opener.join();
+    m_opening = false;
+
+    if (!error && first.error)
+        error = first.error;
+    if (error) {
+        m_fileSetting = m_lastGoodFile;
+        result.cancelled = error.kind == FrameErrorKind::Cancelled;
+        if (!result.cancelled)
+            result.error = error.message;
+        return result;
+    }
+    if (progress && reported != 100)
+        progress(100);
+
+    if (m_open)
+        closeCurrent();
+    m_open = true;
+    m_openPath = path;
+    m_lastGoodFile = path;
+    m_length = raw->frameCount();
+    m_sourceWidth = raw->sourceWidth();
+    m_sourceHeight = raw->sourceHeight();
+    m_times.resize(m_length);
+    for (std::int32_t n = 0; n < m_length; ++n)
+        m_times[n] = raw->frameTime(n);
+    m_skipped = 0;
+    m_mode = Mode::Still;
+    m_target = 0;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, cache] { w->setCache(cache); }, Qt::QueuedConnection);
+    show(first.frame);
+    m_reportTimer.start();
+    result.ok = true;
+    return result;
+}
+
+bool FfmpegPlayer::parseFrame(const QString& text, std::int32_t& value) const
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    bool ok = false;
+    value = t.toInt(&ok);
+    return ok;
+}
+
+void FfmpegPlayer::PlayFrames(const QString& path, const QString& start, const QString& end)
+{
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    if (!m_open || path != m_openPath || !parseFrame(start, from) || !parseFrame(end, to))
+        return;
+    if (to > m_length || from > to || from >= m_length)
+        return;
+    to = std::min(to, m_length - 1); // a range ending at the length plays to the last frame
+    stopPlaying();
+    m_target = from;
+    if (from == to) {
+        request(from);
+        return;
+    }
+    m_mode = Mode::Playing;
+    m_playEnd = to;
+    m_clockRunning = false; // starts when the first frame is drawn
+    request(from);
+    m_playTimer.start();
+}
+
+void FfmpegPlayer::stopPlaying()
+{
+    m_playTimer.stop();
+    m_ready.reset();
+    m_clockRunning = false;
+    m_mode = Mode::Still;
+}
+
+void FfmpegPlayer::PauseVideo()
+{
+    if (!m_open || m_mode != Mode::Playing)
+        return;
+    stopPlaying();
+    if (m_shown >= 0) {
+        // Any frame still decoding is dropped: the video stays on the one drawn.
+        m_latest->store(++m_requestId);
+        m_inFlight = false;
+        m_target = m_shown;
+    }
+}
+
+void FfmpegPlayer::StepVideo()
+{
+    if (!m_open)
+        return;
+    if (m_mode == Mode::Playing) {
+        PauseVideo();
+    }
+    const std::int32_t next = std::min(m_target + 1, m_length - 1);
+    m_target = next;
+    request(next);
+}
+
+void FfmpegPlayer::request(std::int32_t n)
+{
+    const auto [w, h] = outputSize();
+    const quint64 id = ++m_requestId;
+    m_latest->store(id);
+    m_inFlight = true;
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, id, n, width = w, height = h] { w->decode(id, n, width, height); },
+        Qt::QueuedConnection);
+}
+
+void FfmpegPlayer::show(const std::shared_ptr<const Frame>& frame)
+{
+    m_shown = static_cast<std::int32_t>(frame->number);
+    if (m_view)
+        m_view->showFrame(imageOf(frame), frame->number);
+}
+
+void FfmpegPlayer::onDecoded(quint64 id, std::shared_ptr<const Frame> frame)
+{
+    if (id != m_requestId || !m_open)
+        return; // stale: a newer command replaced it
+    m_inFlight = false;
+    if (m_mode == Mode::Still) {
+        show(frame);
+        return;
+    }
+    if (!m_clockRunning) {
+        show(frame);
+        m_clockRunning = true;
+        m_clockStart = Clock::now();
+        m_clockBase = m_times[frame->number];
+        onPlayTick();
+        return;
+    }
+    m_ready = std::move(frame);
+    onPlayTick();
+}
+
+void FfmpegPlayer::onFailed(quint64 id, QString message)
+{
+    if (id != m_requestId)
+        return;
+    m_inFlight = false;
+    qWarning("video: %s", qPrintable(message));
+    if (m_mode == Mode::Playing)
+        stopPlaying(); // stays on the last frame drawn
+    m_target = std::max(m_shown, 0);
+}
+
+void FfmpegPlayer::onPlayTick()
+{
+    if (m_mode != Mode::Playing || !m_clockRunning)
+        return;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - m_clockStart).count();
+    const double now = m_clockBase + elapsed;
+    const auto it = std::upper_bound(m_times.begin(), m_times.end(), now + 1e-9);
+    const std::int32_t due = std::min<std::int32_t>(
+        std::max<std::int32_t>(static_cast<std::int32_t>(it - m_times.begin()) - 1, 0), m_playEnd);
+
+    if (m_ready && m_ready->number <= due) {
+        const std::int32_t previous = m_shown;
+        show(m_ready);
+        m_ready.reset();
+        if (m_shown > previous + 1)
+            m_skipped += m_shown - previous - 1;
+        m_target = m_shown;
+    }
+    if (m_shown >= m_playEnd) {
+        stopPlaying(); // the end frame stays
+        m_target = m_shown;
+        return;
+    }
+    if (!m_inFlight && !m_ready) {
+        // Decode the next frame ahead of its time; when behind, go straight to the frame due.
+        const std::int32_t next = std::min(std::max(m_shown + 1, due), m_playEnd);
+        request(next);
+    }
+}
+
+} // namespace rira

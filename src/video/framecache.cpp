@@ -1,0 +1,85 @@
+#include "framecache.h"
+
+#include <algorithm>
+
+namespace rira {
+
+namespace {
+    // A miss this close behind the last frame asked for is taken as the start of a run of back
+    // steps: the frames before it are decoded with it and kept.
+    constexpr std::int32_t kBackStepReach = 600;
+}
+
+FrameCache::FrameCache(std::unique_ptr<FrameSource> source, std::size_t budgetBytes)
+    : m_source(std::move(source))
+    , m_budget(budgetBytes)
+{
+}
+
+void FrameCache::setOutputSize(int width, int height)
+{
+    if (width == m_source->outputWidth() && height == m_source->outputHeight())
+        return;
+    m_source->setOutputSize(width, height);
+    m_frames.clear();
+    m_bytes = 0;
+}
+
+std::size_t FrameCache::frameBytes() const
+{
+    const std::size_t w = m_source->outputWidth() > 0 ? m_source->outputWidth() : m_source->sourceWidth();
+    const std::size_t h = m_source->outputHeight() > 0 ? m_source->outputHeight() : m_source->sourceHeight();
+    return std::max<std::size_t>(w * h * 4, 1);
+}
+
+FrameResult FrameCache::getFrame(std::int32_t n)
+{
+    const std::int32_t last = m_last;
+    m_last = n;
+    if (auto it = m_frames.find(n); it != m_frames.end()) {
+        it->second.used = ++m_clock;
+        return { it->second.frame, {} };
+    }
+    if (last >= 0 && n < last && last - n <= kBackStepReach) {
+        // Keep at most half the budget from one decode, so the frames after n stay as well.
+        const auto keep = static_cast<std::int32_t>(std::max<std::size_t>(m_budget / 2 / frameBytes(), 1));
+        const std::int32_t from = std::max(m_source->groupStart(n), n - keep + 1);
+        FrameResult result;
+        result.error = m_source->decodeRange(from, n, [&](std::shared_ptr<const Frame> f) {
+            if (f->number == n)
+                result.frame = f;
+            store(std::move(f));
+        });
+        if (!result.error && !result.frame)
+            result.error = { FrameErrorKind::CannotDecode, QStringLiteral("frame %1 could not be decoded").arg(n) };
+        return result;
+    }
+    FrameResult result = m_source->getFrame(n);
+    if (result.frame)
+        store(result.frame);
+    return result;
+}
+
+void FrameCache::store(std::shared_ptr<const Frame> frame)
+{
+    const std::size_t bytes = frame->data.size();
+    auto& slot = m_frames[static_cast<std::int32_t>(frame->number)];
+    if (slot.frame)
+        m_bytes -= slot.frame->data.size();
+    slot.frame = std::move(frame);
+    slot.used = ++m_clock;
+    m_bytes += bytes;
+    evict();
+}
+
+void FrameCache::evict()
+{
+    while (m_bytes > m_budget && m_frames.size() > 1) {
+        auto oldest = std::min_element(m_frames.begin(), m_frames.end(),
+            [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        m_bytes -= oldest->second.frame->data.size();
+        m_frames.erase(oldest);
+    }
+}
+
+} // namespace rira

@@ -1,0 +1,45 @@
+// Keeps recently decoded frames at display size around a FrameSource, so that a run of back steps
+// costs one decode of the group before them and a copy per step after that.
+#pragma once
+
+#include "framesource.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+
+namespace rira {
+
+class FrameCache {
+public:
+    static constexpr std::size_t kDefaultBudget = std::size_t(256) << 20; // bytes of pictures kept
+
+    explicit FrameCache(std::unique_ptr<FrameSource> source, std::size_t budgetBytes = kDefaultBudget);
+
+    FrameSource& source() { return *m_source; }
+    const FrameSource& source() const { return *m_source; }
+
+    // Pictures come at this size; a change forgets what was kept.
+    void setOutputSize(int width, int height);
+    FrameResult getFrame(std::int32_t n);
+    bool contains(std::int32_t n) const { return m_frames.count(n) != 0; }
+    std::size_t size() const { return m_frames.size(); }
+
+private:
+    struct Entry {
+        std::shared_ptr<const Frame> frame;
+        std::uint64_t used = 0;
+    };
+    void store(std::shared_ptr<const Frame> frame);
+    void evict();
+    std::size_t frameBytes() const;
+
+    std::unique_ptr<FrameSource> m_source;
+    std::size_t m_budget;
+    std::size_t m_bytes = 0;
+    std::map<std::int32_t, Entry> m_frames;
+    std::uint64_t m_clock = 0;
+    std::int32_t m_last = -1; // the frame asked for last
+};
+
+} // namespace rira

@@ -1,0 +1,109 @@
+// Frame-exact access to the pictures of a video file: an index of every picture is built when the
+// file opens (one demux pass, no decoding), and frame n is the n-th picture in presentation order.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace rira {
+
+// One decoded picture, 32-bit BGRX rows (the byte order of QImage::Format_RGB32 on little-endian).
+struct Frame {
+    std::int64_t number = -1;
+    int width = 0;
+    int height = 0;
+    int pitch = 0; // bytes per row
+    std::vector<std::uint8_t> data;
+};
+
+enum class FrameErrorKind { None, CannotOpen, NotSupported, CannotDecode, Cancelled };
+
+struct FrameError {
+    FrameErrorKind kind = FrameErrorKind::None;
+    QString message;
+    explicit operator bool() const { return kind != FrameErrorKind::None; }
+};
+
+// A frame, or the reason there is none.
+struct FrameResult {
+    std::shared_ptr<const Frame> frame;
+    FrameError error;
+};
+
+// What the index knows of one picture, in decode order.
+struct PictureEntry {
+    std::int64_t pos = -1;      // byte position of the packet that holds it
+    std::int64_t pts = INT64_MIN; // timestamp from the container, INT64_MIN when it had none
+    std::int64_t dts = INT64_MIN;
+    std::uint64_t signature = 0; // size and bytes of the packet: recognises it again after a seek
+    std::int32_t presentation = -1; // frame number
+    bool key = false;
+    bool reference = true; // other pictures may be predicted from it
+};
+
+// Progress in percent; returns false to cancel.
+using IndexProgress = std::function<bool(int percent)>;
+
+class FrameSource {
+public:
+    FrameSource();
+    ~FrameSource();
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+
+    // Opens `path` and indexes every picture. Safe to call from any one thread at a time.
+    FrameError open(const QString& path, const IndexProgress& progress = {});
+    bool isOpen() const;
+
+    std::int32_t frameCount() const { return static_cast<std::int32_t>(m_byFrame.size()); }
+    int sourceWidth() const;
+    int sourceHeight() const;
+    // Presentation time of frame n in seconds, counted from frame 0.
+    double frameTime(std::int32_t n) const;
+    // The frame shown at `seconds` after frame 0 (the last frame whose time is not later).
+    std::int32_t frameAtTime(double seconds) const;
+    // First frame of the group that holds n: decoding for n starts at or before it.
+    std::int32_t groupStart(std::int32_t n) const;
+    const std::vector<PictureEntry>& pictures() const { return m_pictures; }
+
+    // Pictures are delivered at this size (0 = the source's own size).
+    void setOutputSize(int width, int height);
+    int outputWidth() const { return m_outWidth; }
+    int outputHeight() const { return m_outHeight; }
+
+    // Decodes frame n (seeking only when n is not the next frame coming).
+    FrameResult getFrame(std::int32_t n);
+    // Decodes first..last and hands each frame to `sink` in increasing order; frames before
+    // `first` are decoded only as far as later ones need them.
+    FrameError decodeRange(std::int32_t first, std::int32_t last,
+        const std::function<void(std::shared_ptr<const Frame>)>& sink);
+
+    // Counts pictures by decoding every one (slow; a check of the index).
+    std::int32_t countByDecoding();
+
+private:
+    struct Impl;
+    FrameError buildIndex(const IndexProgress& progress);
+    FrameError seekFor(std::int32_t decodeIndex);
+    FrameError feedUntil(std::int32_t target, std::int32_t first, std::int32_t startAt,
+        const std::function<void(std::shared_ptr<const Frame>)>& sink);
+    std::int32_t identify(const void* packet);
+    std::shared_ptr<const Frame> convert(const void* avframe, std::int32_t number);
+    void resetDecoder();
+
+    std::unique_ptr<Impl> d;
+    std::vector<PictureEntry> m_pictures;       // decode order
+    std::vector<std::int32_t> m_byFrame;        // frame number -> decode index
+    std::vector<double> m_times;                // frame number -> seconds from frame 0
+    std::vector<std::int32_t> m_groupStart;     // frame number -> first frame of its decodable group
+    std::vector<std::int32_t> m_startKey;       // frame number -> decode index where decoding starts
+    int m_outWidth = 0;
+    int m_outHeight = 0;
+};
+
+} // namespace rira
