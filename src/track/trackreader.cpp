@@ -231,8 +231,6 @@ std::size_t TrackParser::feed(const char* begin, const char* end, bool last)
             m_item = 0;
             ++m_records;
         }
-        if (p == end)
-            return static_cast<std::size_t>(p - begin);
     }
 }
 

@@ -99,8 +99,9 @@ TEST(NumberText, RoundsToThirtyTwoBitHalfToEvenWithinRange)
         SCOPED_TRACE("text \"" + c.text + "\"");
         const auto v = textToInt32(c.text, c.separator);
         ASSERT_EQ(v.has_value(), c.expected.has_value());
-        if (v)
+        if (v) {
             EXPECT_EQ(*v, *c.expected);
+        }
     }
 }
 
@@ -121,8 +122,9 @@ TEST(NumberText, RoundsToSixteenBitWithinRange)
         SCOPED_TRACE("text \"" + c.text + "\"");
         const auto v = textToInt16(c.text, c.separator);
         ASSERT_EQ(v.has_value(), c.expected.has_value());
-        if (v)
+        if (v) {
             EXPECT_EQ(*v, *c.expected);
+        }
     }
 }
 

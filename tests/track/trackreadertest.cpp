@@ -146,8 +146,9 @@ TEST_F(TrackReader, LoadsEveryRecordOfALongFile)
 }
 
 // The file is read in blocks of 1 MiB: a line end, a quoted time or a number cut by the end of a
-// block must read as if it were whole. Shifting the records by one byte at a time puts every
-// character of a record at the cut once.
+// block must read as if it were whole, and lines must still be counted right (a "\r\n" cut in two
+// is one line end). Shifting the records by one byte at a time puts every character of a record at
+// the cut once.
 TEST_F(TrackReader, ReadsItemsCutByTheEndOfABlock)
 {
     constexpr std::size_t block = std::size_t { 1 } << 20;
@@ -166,6 +167,12 @@ TEST_F(TrackReader, ReadsItemsCutByTheEndOfABlock)
                 FAIL() << "record " << k << " misread";
             }
         }
+
+        const auto bad = ReadTrackFile(write("bad.DAT", content + "1,t,3,4,x,6,7,8,9,10,11,12,13\r\n"));
+        ASSERT_TRUE(bad.error.has_value());
+        EXPECT_EQ(bad.error->record, static_cast<std::int64_t>(perBlock + 1));
+        EXPECT_EQ(bad.error->line, static_cast<std::int64_t>(perBlock + 1));
+        EXPECT_EQ(bad.error->item, 5);
     }
 }
 
@@ -241,11 +248,12 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
         const std::string m = e.message();
         EXPECT_NE(m.find("\"" + path + "\""), std::string::npos) << m;
         EXPECT_NE(m.find("expected " + c.expected), std::string::npos) << m;
-        if (c.record > 0)
+        if (c.record > 0) {
             EXPECT_NE(m.find("record " + std::to_string(c.record) + " (line " + std::to_string(c.line) + "), item "
                           + std::to_string(c.item)),
                 std::string::npos)
                 << m;
+        }
     }
 }
 
