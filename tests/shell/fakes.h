@@ -1,0 +1,139 @@
+// Test stand-ins for the window's outside world: a media player whose position the test sets and
+// whose reports the test sends, and dialogs that answer from a script.
+#pragma once
+
+#include "shell/dialogs.h"
+#include "video/mediaplayer.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+namespace rira::test {
+
+class FakePlayer final : public MediaPlayer {
+    Q_OBJECT
+public:
+    QStringList calls; // every operation in order, with its arguments
+    int length = 0; // of the next video opened
+    bool failNextOpen = false;
+    QString failReason = QStringLiteral("not a video file");
+    std::int32_t position = 0;
+
+    void ConfigurePlayer() override { calls << QStringLiteral("ConfigurePlayer"); }
+    void CloseVideo() override
+    {
+        calls << QStringLiteral("CloseVideo");
+        m_open = false;
+    }
+    void SetVideoFile(const QString& path) override
+    {
+        calls << QStringLiteral("SetVideoFile ") + path;
+        m_pending = path;
+    }
+    QString GetVideoFile() const override { return m_file; }
+    OpenResult OpenVideo(const OpenProgress&) override
+    {
+        calls << QStringLiteral("OpenVideo");
+        if (failNextOpen) {
+            failNextOpen = false;
+            return { false, false, failReason };
+        }
+        m_file = m_pending;
+        m_open = true;
+        m_openLength = length;
+        position = 0;
+        return { true, false, {} };
+    }
+    void AttachDisplay(VideoView*) override { calls << QStringLiteral("AttachDisplay"); }
+    void FitDisplay() override { calls << QStringLiteral("FitDisplay"); }
+    void UseFrameUnits() override { calls << QStringLiteral("UseFrameUnits"); }
+    QString QueryLength() override
+    {
+        calls << QStringLiteral("QueryLength");
+        return m_open ? QStringLiteral(" ") + QString::number(m_openLength) : QString();
+    }
+    void PlayFrames(const QString& path, const QString& start, const QString& end) override
+    {
+        calls << QStringLiteral("PlayFrames %1 %2 %3").arg(path, start, end);
+    }
+    void PauseVideo() override { calls << QStringLiteral("PauseVideo"); }
+    void StepVideo() override { calls << QStringLiteral("StepVideo"); }
+    std::int32_t GetVideoPosition() override { return position; }
+
+    // A position report of frame `frame`, as the player sends it every 100 ms.
+    void report(std::int32_t frame)
+    {
+        position = frame;
+        emit PositionReport();
+    }
+
+private:
+    QString m_pending;
+    QString m_file;
+    bool m_open = false;
+    int m_openLength = 0;
+};
+
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Shown {
+        QString kind; // "open", "save", "message", "ask"
+        QString caption;
+        QString text; // message text, or the filter of a file dialog
+        Icon icon = Icon::None;
+    };
+    std::vector<Shown> shown;
+    std::deque<QString> openAnswers; // "" = cancel
+    std::deque<std::pair<QString, QString>> saveAnswers; // path ("" = cancel), chosen filter
+    std::deque<int> askAnswers;
+
+    QString openFile(QWidget*, const QString& title, const QString& filter) override
+    {
+        shown.push_back({ QStringLiteral("open"), title, filter });
+        if (openAnswers.empty())
+            return {};
+        QString a = openAnswers.front();
+        openAnswers.pop_front();
+        return a;
+    }
+    QString saveFile(QWidget*, const QString& title, const QString& filter, QString* selectedFilter) override
+    {
+        shown.push_back({ QStringLiteral("save"), title, filter });
+        if (saveAnswers.empty())
+            return {};
+        auto [path, chosen] = saveAnswers.front();
+        saveAnswers.pop_front();
+        if (selectedFilter)
+            *selectedFilter = chosen;
+        return path;
+    }
+    void message(QWidget*, const QString& caption, const QString& text, Icon icon) override
+    {
+        shown.push_back({ QStringLiteral("message"), caption, text, icon });
+    }
+    int ask(QWidget*, const QString& caption, const QString& text, const QStringList&) override
+    {
+        shown.push_back({ QStringLiteral("ask"), caption, text });
+        if (askAnswers.empty())
+            return 1;
+        int a = askAnswers.front();
+        askAnswers.pop_front();
+        return a;
+    }
+
+    int count(const QString& kind) const
+    {
+        return static_cast<int>(std::count_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.kind == kind; }));
+    }
+    const Shown* last(const QString& kind) const
+    {
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+            if (it->kind == kind)
+                return &*it;
+        return nullptr;
+    }
+};
+
+} // namespace rira::test
