@@ -1,6 +1,7 @@
 #include "numbertext.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -11,77 +12,74 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The parts of a checked decimal text; the views point into the caller's text.
-struct DecimalParts {
-    bool negative = false;
-    std::string_view integerDigits;
-    std::string_view fractionDigits;
-    std::string_view body; // sign, digits and separator without the surrounding blanks
-};
-
-// Checks the form of a typed number; nothing when the text is not one.
-std::optional<DecimalParts> splitDecimal(std::string_view text, char separator)
+// Narrows [b, e) to the text between the blanks around it.
+void trimBlanks(const char*& b, const char*& e)
 {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && isBlank(text[b]))
+    while (b < e && isBlank(*b))
         ++b;
-    while (e > b && isBlank(text[e - 1]))
+    while (e > b && isBlank(e[-1]))
         --e;
+}
 
-    DecimalParts parts;
-    parts.body = text.substr(b, e - b);
-    std::size_t i = b;
-    if (i < e && (text[i] == '+' || text[i] == '-')) {
-        parts.negative = text[i] == '-';
-        ++i;
+// A period-separated number in [b, e) without blanks; from_chars in fixed format takes exactly the
+// typed form (no exponent, no hexadecimal) apart from a leading '+' and the words "inf" and "nan".
+std::optional<double> parsePeriodDecimal(const char* b, const char* e)
+{
+    if (b < e && *b == '+') {
+        ++b;
+        if (b < e && *b == '-')
+            return std::nullopt;
     }
-    const std::size_t intBegin = i;
-    while (i < e && isDigit(text[i]))
-        ++i;
-    parts.integerDigits = text.substr(intBegin, i - intBegin);
-    if (i < e && text[i] == separator) {
-        ++i;
-        const std::size_t fracBegin = i;
-        while (i < e && isDigit(text[i]))
-            ++i;
-        parts.fractionDigits = text.substr(fracBegin, i - fracBegin);
-    }
-    if (i != e || (parts.integerDigits.empty() && parts.fractionDigits.empty()))
+    double value = 0.0;
+    const auto r = std::from_chars(b, e, value, std::chars_format::fixed);
+    // out of range: more digits than a double can hold (or a value too small to tell from zero)
+    if (r.ec != std::errc {} || r.ptr != e || !std::isfinite(value))
         return std::nullopt;
-    return parts;
+    return value;
 }
 
 // The text rounded to a whole number, exactly (no detour through double, so that 2.5000000000000001
-// still rounds up); nothing when it does not fit [lo, hi].
+// still rounds up); nothing when it is no number or does not fit [lo, hi].
 std::optional<std::int64_t> roundDecimal(std::string_view text, char separator, std::int64_t lo, std::int64_t hi)
 {
-    const auto parts = splitDecimal(text, separator);
-    if (!parts)
-        return std::nullopt;
+    const char* p = text.data();
+    const char* e = p + text.size();
+    trimBlanks(p, e);
+    bool negative = false;
+    if (p < e && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
 
     // Any magnitude above this is out of range for every caller; stop accumulating there.
     constexpr std::uint64_t cap = std::uint64_t { 1 } << 40;
     std::uint64_t magnitude = 0;
-    for (char c : parts->integerDigits) {
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-        if (magnitude > cap)
-            return std::nullopt;
+    bool digits = false;
+    bool tooLarge = false;
+    for (; p < e && isDigit(*p); ++p) {
+        digits = true;
+        if (!tooLarge)
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+        tooLarge = tooLarge || magnitude > cap;
     }
-
-    const std::string_view frac = parts->fractionDigits;
-    if (!frac.empty()) {
-        const int first = frac[0] - '0';
+    if (p < e && *p == separator) {
+        ++p;
+        int first = -1;
         bool restNonZero = false;
-        for (std::size_t k = 1; k < frac.size(); ++k)
-            restNonZero = restNonZero || frac[k] != '0';
-        const bool up = first > 5 || (first == 5 && (restNonZero || magnitude % 2 == 1));
-        if (up)
+        for (; p < e && isDigit(*p); ++p) {
+            digits = true;
+            if (first < 0)
+                first = *p - '0';
+            else
+                restNonZero = restNonZero || *p != '0';
+        }
+        if (first > 5 || (first == 5 && (restNonZero || magnitude % 2 == 1)))
             ++magnitude;
     }
+    if (p != e || !digits || tooLarge)
+        return std::nullopt;
 
-    const std::int64_t value
-        = parts->negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     if (value < lo || value > hi)
         return std::nullopt;
     return value;
@@ -91,30 +89,21 @@ std::optional<std::int64_t> roundDecimal(std::string_view text, char separator, 
 
 std::optional<double> textToDouble(std::string_view text, char decimalSeparator)
 {
-    const auto parts = splitDecimal(text, decimalSeparator);
-    if (!parts)
-        return std::nullopt;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    trimBlanks(b, e);
+    if (decimalSeparator == '.')
+        return parsePeriodDecimal(b, e);
 
-    // from_chars takes no '+' and only the period; the body is already known to be well formed.
-    std::string_view body = parts->body;
-    if (body.front() == '+')
-        body.remove_prefix(1);
-
-    double value = 0.0;
-    std::from_chars_result r {};
-    if (decimalSeparator == '.') {
-        r = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
-    } else {
-        std::string copy(body);
-        for (char& c : copy)
-            if (c == decimalSeparator)
-                c = '.';
-        r = std::from_chars(copy.data(), copy.data() + copy.size(), value, std::chars_format::fixed);
+    // Another separator: a period is then no part of a number.
+    std::string copy(b, e);
+    for (char& c : copy) {
+        if (c == '.')
+            return std::nullopt;
+        if (c == decimalSeparator)
+            c = '.';
     }
-    // out of range: more digits than a double can hold (or a value too small to tell from zero)
-    if (r.ec != std::errc {})
-        return std::nullopt;
-    return value;
+    return parsePeriodDecimal(copy.data(), copy.data() + copy.size());
 }
 
 std::optional<std::int32_t> textToInt32(std::string_view text, char decimalSeparator)

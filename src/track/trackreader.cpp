@@ -12,6 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace rira {
 
 namespace {
@@ -90,6 +94,39 @@ std::filesystem::path pathFromUtf8(const std::string& path)
 {
     // The window hands over UTF-8; going through char8_t keeps non-ASCII names intact on Windows.
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// Filling a column of a long track touches tens of megabytes of fresh memory, and a fault for every
+// 4 KiB page costs as much as parsing. Asking for large pages where the system offers them on request
+// cuts the faults to a few hundred.
+template <typename T> void adviseLargePages([[maybe_unused]] std::vector<T>& column)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large = std::uintptr_t { 2 } << 20;
+    const auto b = reinterpret_cast<std::uintptr_t>(column.data());
+    const auto e = b + column.capacity() * sizeof(T);
+    const std::uintptr_t first = (b + large - 1) & ~(large - 1);
+    const std::uintptr_t last = e & ~(large - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // a hint: failure is harmless
+#endif
+}
+
+void adviseLargePages(TrackTable& t)
+{
+    adviseLargePages(t.intRealLine);
+    adviseLargePages(t.strGPSTime);
+    adviseLargePages(t.intItem3);
+    adviseLargePages(t.dblLatitude);
+    adviseLargePages(t.dblLongitude);
+    adviseLargePages(t.dblItem6);
+    adviseLargePages(t.dblItem7);
+    adviseLargePages(t.dblItem8);
+    adviseLargePages(t.dblItem9);
+    adviseLargePages(t.intItem10);
+    adviseLargePages(t.lngItem11);
+    adviseLargePages(t.lngItem12);
+    adviseLargePages(t.dblItem13);
 }
 
 // Reads items off blocks of the file. Items may end at a block's end; feed() then stops before
@@ -420,6 +457,7 @@ TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& 
             const std::int64_t perRecord = lines > 0 ? std::max<std::int64_t>((end - begin) / lines, shortestRecord)
                                                      : total;
             table.reserve(static_cast<std::size_t>(total / perRecord + total / perRecord / 50 + 16));
+            adviseLargePages(table);
         }
 
         const std::size_t used = parser.feed(begin, end, last);
