@@ -90,12 +90,6 @@ bool hasNumberForm(std::string_view text)
 
 std::string systemReason(int error) { return std::generic_category().message(error); }
 
-std::filesystem::path pathFromUtf8(const std::string& path)
-{
-    // The window hands over UTF-8; going through char8_t keeps non-ASCII names intact on Windows.
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
 // Filling a column of a long track touches tens of megabytes of fresh memory, and a fault for every
 // 4 KiB page costs as much as parsing. Asking for large pages where the system offers them on request
 // cuts the faults to a few hundred.
@@ -142,6 +136,13 @@ public:
     // Parses [begin, end); `last` says that the file ends at `end`. Returns the bytes consumed;
     // on a fault error() is set and parsing must stop.
     std::size_t feed(const char* begin, const char* end, bool last);
+    // The unfinished item at [begin, end) already fills a whole block: no track has such items, and
+    // carrying it on would hold the whole of a file that is no track in memory.
+    void failItemTooLong(const char* begin, const char* end)
+    {
+        fail(TrackReadError::Kind::ItemTooLong, m_itemLine, "an item of at most 1048576 characters",
+            showable(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+    }
     // After the last block: the file must have ended between records.
     void finish(std::int64_t bytesRead);
 
@@ -399,7 +400,7 @@ std::string TrackReadError::message() const
 TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& progress)
 {
     TrackReadResult result;
-    const std::filesystem::path fsPath = pathFromUtf8(path);
+    const std::filesystem::path fsPath(path); // the system's own 8-bit file name encoding
 
     std::error_code ec;
     const auto status = std::filesystem::status(fsPath, ec);
@@ -428,8 +429,6 @@ TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& 
     std::int64_t done = 0;
     bool first = true;
     for (;;) {
-        if (buffer.size() - kept < blockSize)
-            buffer.resize(kept + blockSize); // an item longer than a block: let it grow
         errno = 0;
         in.read(buffer.data() + kept, static_cast<std::streamsize>(blockSize));
         const auto got = static_cast<std::size_t>(in.gcount());
@@ -466,6 +465,11 @@ TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& 
             return result;
         }
         kept = static_cast<std::size_t>(end - begin) - used;
+        if (kept >= blockSize) {
+            parser.failItemTooLong(begin + used, end);
+            result.error = parser.error();
+            return result;
+        }
         std::memmove(buffer.data(), begin + used, kept);
         first = false;
         if (last)

@@ -22,6 +22,7 @@ struct TrackReadError {
         EndInsideRecord, // the file ends before the record has its 13 items
         NoRecord, // the file holds no record at all
         TooManyRecords, // more records than a 32-bit count holds
+        ItemTooLong, // an item runs on for more than a block without a comma or a line end
     };
     std::string file; // path as given
     std::int64_t record = 0; // 1-based record being read, 0 when the file could not be opened
@@ -45,7 +46,8 @@ struct TrackReadResult {
     bool cancelled = false; // set when progress returned false
 };
 
-// Reads the whole file in one pass. Never returns a partial table.
+// Reads the whole file in one pass. Never returns a partial table. The path is in the system's
+// 8-bit file name encoding (QFile::encodeName), and the error message names it in the same.
 TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& progress = {});
 
 } // namespace rira

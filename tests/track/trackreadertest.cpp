@@ -226,6 +226,8 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
             Kind::EndInsideRecord, 2, 2, 13, "13 items in the record", "the end of the file after item 12" },
         { "8-bit and control characters are shown escaped", "1,t,3,4\xB0\x01,5,6,7,8,9,10,11,12,13\n",
             Kind::NotANumber, 1, 1, 4, "a number", "4\\xB0\\x01" },
+        { "item running on for more than a block", "1,t,3," + std::string(3 << 20, '4'), Kind::ItemTooLong, 1, 1,
+            4, "an item of at most 1048576 characters", std::string(40, '4') + "..." },
         { "empty file", "", Kind::NoRecord, 0, 0, 0, "at least one record", "an empty file" },
         { "only blank lines", " \r\n\t\r\n\r\n", Kind::NoRecord, 0, 0, 0, "at least one record",
             "only blank lines" },
