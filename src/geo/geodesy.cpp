@@ -10,13 +10,13 @@ namespace rira {
 
 namespace {
 
-// Reads a run of plain decimal text written by to_chars; the text is always well formed here.
-double parseDecimal(const char* first, const char* last)
-{
-    double value = 0.0;
-    std::from_chars(first, last, value, std::chars_format::fixed);
-    return value;
-}
+    // Reads a run of plain decimal text written by to_chars; the text is always well formed here.
+    double parseDecimal(const char* first, const char* last)
+    {
+        double value = 0.0;
+        std::from_chars(first, last, value, std::chars_format::fixed);
+        return value;
+    }
 
 } // namespace
 
@@ -30,8 +30,8 @@ double DdmmToDegrees(double ddmm)
     const bool negative = std::signbit(ddmm);
     // 309 integer digits at most, a point and five decimals.
     char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(ddmm),
-        std::chars_format::fixed, 5);
+    const auto [end, ec]
+        = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(ddmm), std::chars_format::fixed, 5);
     if (ec != std::errc {})
         return std::nan(""); // not reachable for a finite double: the buffer holds every one
 
