@@ -27,8 +27,8 @@ std::string writeTrackFile(const std::filesystem::path& path)
         const int n = std::snprintf(line, sizeof line,
             "%d,\"%02d%02d%02d.%d0\",%d,%.5f,%.5f,%.2f,%.1f,%.3f,%.1f,%d,%d,%d,%.2f\r\n", i, tenths / 36000,
             tenths / 600 % 60, tenths / 10 % 60, tenths % 10, i % 12, 4447.0 + (i % 100000) * 1e-5,
-            9215.0 + (i % 77777) * 1.3e-5, 87.5 + i % 40, 2.5 + i % 7, 180.0 + (i % 3600) / 10.0, 1.2, i % 16, i,
-            i * 3 % 100000, 12.25 + i % 9);
+            9215.0 + (i % 77777) * 1.3e-5, 87.5 + i % 40, 2.5 + i % 7, 180.0 + (i % 3600) / 10.0, 1.2, i % 16,
+            i, i * 3 % 100000, 12.25 + i % 9);
         text.append(line, static_cast<std::size_t>(n));
     }
     std::ofstream(path, std::ios::binary) << text;
@@ -40,7 +40,8 @@ struct TrackFile {
     std::int64_t bytes = 0;
     TrackFile()
     {
-        path = std::filesystem::temp_directory_path() / ("bench_track_" + std::to_string(::getpid()) + ".DAT");
+        path
+            = std::filesystem::temp_directory_path() / ("bench_track_" + std::to_string(::getpid()) + ".DAT");
         bytes = static_cast<std::int64_t>(writeTrackFile(path).size());
     }
     ~TrackFile()

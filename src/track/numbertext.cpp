@@ -9,81 +9,89 @@ namespace rira {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    bool isBlank(char c)
+    {
+        return c == ' ' || c == '\t';
+    }
+    bool isDigit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
 
-// Narrows [b, e) to the text between the blanks around it.
-void trimBlanks(const char*& b, const char*& e)
-{
-    while (b < e && isBlank(*b))
-        ++b;
-    while (e > b && isBlank(e[-1]))
-        --e;
-}
+    // Narrows [b, e) to the text between the blanks around it.
+    void trimBlanks(const char*& b, const char*& e)
+    {
+        while (b < e && isBlank(*b))
+            ++b;
+        while (e > b && isBlank(e[-1]))
+            --e;
+    }
 
-// A period-separated number in [b, e) without blanks; from_chars in fixed format takes exactly the
-// typed form (no exponent, no hexadecimal) apart from a leading '+' and the words "inf" and "nan".
-std::optional<double> parsePeriodDecimal(const char* b, const char* e)
-{
-    if (b < e && *b == '+') {
-        ++b;
-        if (b < e && *b == '-')
+    // A period-separated number in [b, e) without blanks; from_chars in fixed format takes exactly the
+    // typed form (no exponent, no hexadecimal) apart from a leading '+' and the words "inf" and "nan".
+    std::optional<double> parsePeriodDecimal(const char* b, const char* e)
+    {
+        if (b < e && *b == '+') {
+            ++b;
+            if (b < e && *b == '-')
+                return std::nullopt;
+        }
+        double value = 0.0;
+        const auto r = std::from_chars(b, e, value, std::chars_format::fixed);
+        // out of range: more digits than a double can hold (or a value too small to tell from zero)
+        if (r.ec != std::errc {} || r.ptr != e || !std::isfinite(value))
             return std::nullopt;
-    }
-    double value = 0.0;
-    const auto r = std::from_chars(b, e, value, std::chars_format::fixed);
-    // out of range: more digits than a double can hold (or a value too small to tell from zero)
-    if (r.ec != std::errc {} || r.ptr != e || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-// The text rounded to a whole number, exactly (no detour through double, so that 2.5000000000000001
-// still rounds up); nothing when it is no number or does not fit [lo, hi].
-std::optional<std::int64_t> roundDecimal(std::string_view text, char separator, std::int64_t lo, std::int64_t hi)
-{
-    const char* p = text.data();
-    const char* e = p + text.size();
-    trimBlanks(p, e);
-    bool negative = false;
-    if (p < e && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
+        return value;
     }
 
-    // Any magnitude above this is out of range for every caller; stop accumulating there.
-    constexpr std::uint64_t cap = std::uint64_t { 1 } << 40;
-    std::uint64_t magnitude = 0;
-    bool digits = false;
-    bool tooLarge = false;
-    for (; p < e && isDigit(*p); ++p) {
-        digits = true;
-        if (!tooLarge)
-            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
-        tooLarge = tooLarge || magnitude > cap;
-    }
-    if (p < e && *p == separator) {
-        ++p;
-        int first = -1;
-        bool restNonZero = false;
+    // The text rounded to a whole number, exactly (no detour through double, so that 2.5000000000000001
+    // still rounds up); nothing when it is no number or does not fit [lo, hi].
+    std::optional<std::int64_t> roundDecimal(
+        std::string_view text, char separator, std::int64_t lo, std::int64_t hi)
+    {
+        const char* p = text.data();
+        const char* e = p + text.size();
+        trimBlanks(p, e);
+        bool negative = false;
+        if (p < e && (*p == '+' || *p == '-')) {
+            negative = *p == '-';
+            ++p;
+        }
+
+        // Any magnitude above this is out of range for every caller; stop accumulating there.
+        constexpr std::uint64_t cap = std::uint64_t { 1 } << 40;
+        std::uint64_t magnitude = 0;
+        bool digits = false;
+        bool tooLarge = false;
         for (; p < e && isDigit(*p); ++p) {
             digits = true;
-            if (first < 0)
-                first = *p - '0';
-            else
-                restNonZero = restNonZero || *p != '0';
+            if (!tooLarge)
+                magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+            tooLarge = tooLarge || magnitude > cap;
         }
-        if (first > 5 || (first == 5 && (restNonZero || magnitude % 2 == 1)))
-            ++magnitude;
-    }
-    if (p != e || !digits || tooLarge)
-        return std::nullopt;
+        if (p < e && *p == separator) {
+            ++p;
+            int first = -1;
+            bool restNonZero = false;
+            for (; p < e && isDigit(*p); ++p) {
+                digits = true;
+                if (first < 0)
+                    first = *p - '0';
+                else
+                    restNonZero = restNonZero || *p != '0';
+            }
+            if (first > 5 || (first == 5 && (restNonZero || magnitude % 2 == 1)))
+                ++magnitude;
+        }
+        if (p != e || !digits || tooLarge)
+            return std::nullopt;
 
-    const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    if (value < lo || value > hi)
-        return std::nullopt;
-    return value;
-}
+        const std::int64_t value
+            = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+        if (value < lo || value > hi)
+            return std::nullopt;
+        return value;
+    }
 
 } // namespace
 
@@ -130,8 +138,8 @@ std::string formatFixed(double value, int minIntegerDigits, int decimals, char d
         decimals = 0;
     // The largest double has 309 integer digits; room for those, the sign, the point and decimals.
     std::string buffer(static_cast<std::size_t>(320 + decimals), '\0');
-    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
-        decimals);
+    const auto r = std::to_chars(
+        buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
     buffer.resize(static_cast<std::size_t>(r.ptr - buffer.data()));
 
     std::string_view digits = buffer;

@@ -20,348 +20,353 @@ namespace rira {
 
 namespace {
 
-constexpr int itemsPerRecord = 13;
-constexpr std::size_t blockSize = std::size_t { 1 } << 20; // also the progress step
-constexpr std::size_t foundLimit = 40; // characters of offending text kept for the message
-// The shortest record: 13 one-character items and their 13 separators. Caps the reservation when
-// the first block is not typical of the file.
-constexpr std::int64_t shortestRecord = 26;
+    constexpr int itemsPerRecord = 13;
+    constexpr std::size_t blockSize = std::size_t { 1 } << 20; // also the progress step
+    constexpr std::size_t foundLimit = 40; // characters of offending text kept for the message
+    // The shortest record: 13 one-character items and their 13 separators. Caps the reservation when
+    // the first block is not typical of the file.
+    constexpr std::int64_t shortestRecord = 26;
 
-std::string_view itemName(int item)
-{
-    switch (item) {
-    case 1:
-        return "line number";
-    case 2:
-        return "GPS time";
-    case 4:
-        return "latitude";
-    case 5:
-        return "longitude";
-    default:
-        return {};
-    }
-}
-
-// Offending text as it can be shown: cut to a readable length, with control characters and
-// bytes above 127 (the file is 8-bit text in an unknown code page) written as \xNN.
-std::string showable(std::string_view text)
-{
-    std::string out;
-    const std::size_t n = std::min(text.size(), foundLimit);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c >= 0x7f) {
-            constexpr char hex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
-        } else {
-            out += static_cast<char>(c);
+    std::string_view itemName(int item)
+    {
+        switch (item) {
+        case 1:
+            return "line number";
+        case 2:
+            return "GPS time";
+        case 4:
+            return "latitude";
+        case 5:
+            return "longitude";
+        default:
+            return {};
         }
     }
-    if (text.size() > n)
-        out += "...";
-    return out;
-}
 
-// Sign, digits and at most one period, blanks around: a number too long for a double, as opposed
-// to text that is no number at all.
-bool hasNumberForm(std::string_view text)
-{
-    std::size_t b = text.find_first_not_of(" \t");
-    if (b == std::string_view::npos)
-        return false;
-    const std::size_t e = text.find_last_not_of(" \t") + 1;
-    if (text[b] == '+' || text[b] == '-')
-        ++b;
-    bool digit = false;
-    bool point = false;
-    for (std::size_t i = b; i < e; ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            digit = true;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digit;
-}
-
-std::string systemReason(int error) { return std::generic_category().message(error); }
-
-// Filling a column of a long track touches tens of megabytes of fresh memory, and a fault for every
-// 4 KiB page costs as much as parsing. Asking for large pages where the system offers them on request
-// cuts the faults to a few hundred.
-template <typename T> void adviseLargePages([[maybe_unused]] std::vector<T>& column)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t large = std::uintptr_t { 2 } << 20;
-    const auto b = reinterpret_cast<std::uintptr_t>(column.data());
-    const auto e = b + column.capacity() * sizeof(T);
-    const std::uintptr_t first = (b + large - 1) & ~(large - 1);
-    const std::uintptr_t last = e & ~(large - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // a hint: failure is harmless
-#endif
-}
-
-void adviseLargePages(TrackTable& t)
-{
-    adviseLargePages(t.intRealLine);
-    adviseLargePages(t.strGPSTime);
-    adviseLargePages(t.intItem3);
-    adviseLargePages(t.dblLatitude);
-    adviseLargePages(t.dblLongitude);
-    adviseLargePages(t.dblItem6);
-    adviseLargePages(t.dblItem7);
-    adviseLargePages(t.dblItem8);
-    adviseLargePages(t.dblItem9);
-    adviseLargePages(t.intItem10);
-    adviseLargePages(t.lngItem11);
-    adviseLargePages(t.lngItem12);
-    adviseLargePages(t.dblItem13);
-}
-
-// Reads items off blocks of the file. Items may end at a block's end; feed() then stops before
-// the unfinished item and is called again with it at the front of the next block.
-class TrackParser {
-public:
-    TrackParser(const std::string& file, TrackTable& table)
-        : m_file(file)
-        , m_table(table)
+    // Offending text as it can be shown: cut to a readable length, with control characters and
+    // bytes above 127 (the file is 8-bit text in an unknown code page) written as \xNN.
+    std::string showable(std::string_view text)
     {
-    }
-
-    // Parses [begin, end); `last` says that the file ends at `end`. Returns the bytes consumed;
-    // on a fault error() is set and parsing must stop.
-    std::size_t feed(const char* begin, const char* end, bool last);
-    // The unfinished item at [begin, end) already fills a whole block: no track has such items, and
-    // carrying it on would hold the whole of a file that is no track in memory.
-    void failItemTooLong(const char* begin, const char* end)
-    {
-        fail(TrackReadError::Kind::ItemTooLong, m_itemLine, "an item of at most 1048576 characters",
-            showable(std::string_view(begin, static_cast<std::size_t>(end - begin))));
-    }
-    // After the last block: the file must have ended between records.
-    void finish(std::int64_t bytesRead);
-
-    const std::optional<TrackReadError>& error() const { return m_error; }
-    std::int64_t records() const { return m_records; }
-
-private:
-    bool store(std::string_view value);
-    void fail(TrackReadError::Kind kind, std::int64_t line, std::string expected, std::string found,
-        bool foundIsText = true);
-
-    const std::string& m_file;
-    TrackTable& m_table;
-    TrackRecord m_record;
-    std::int64_t m_records = 0; // records complete
-    int m_item = 0; // items of the current record read so far
-    std::int64_t m_line = 1; // text line of the next character
-    std::int64_t m_itemLine = 1; // text line of the item being read
-    bool m_afterComma = false; // a comma ended the previous item, so another item must follow
-    std::optional<TrackReadError> m_error;
-};
-
-void TrackParser::fail(
-    TrackReadError::Kind kind, std::int64_t line, std::string expected, std::string found, bool foundIsText)
-{
-    TrackReadError e;
-    e.file = m_file;
-    e.record = m_records + 1;
-    e.line = line;
-    e.item = m_item + 1;
-    e.expected = std::move(expected);
-    e.found = std::move(found);
-    e.foundIsText = foundIsText;
-    e.kind = kind;
-    m_error = std::move(e);
-}
-
-std::size_t TrackParser::feed(const char* begin, const char* end, bool last)
-{
-    const char* p = begin;
-    for (;;) {
-        // Blanks before an item are skipped. A line end there, unless a comma asked for an item,
-        // is a blank line (or the end of the line that the previous item already ended).
-        while (p < end) {
-            const char c = *p;
-            if (c == ' ' || c == '\t') {
-                ++p;
-            } else if ((c == '\n' || c == '\r') && !m_afterComma) {
-                if (c == '\r' && p + 1 == end && !last)
-                    return static_cast<std::size_t>(p - begin); // a "\r\n" may be split by the block
-                p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-                ++m_line;
+        std::string out;
+        const std::size_t n = std::min(text.size(), foundLimit);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c >= 0x7f) {
+                constexpr char hex[] = "0123456789ABCDEF";
+                out += "\\x";
+                out += hex[c >> 4];
+                out += hex[c & 0xf];
             } else {
-                break;
+                out += static_cast<char>(c);
             }
         }
-        if (p == end && !m_afterComma) {
-            // At the file's end between records the reading is complete; finish() judges the rest.
-            return static_cast<std::size_t>(p - begin);
-        }
-
-        m_itemLine = m_line;
-        if (m_item == 0 && m_records == std::numeric_limits<std::int32_t>::max()) {
-            fail(TrackReadError::Kind::TooManyRecords, m_itemLine, "at most 2147483647 records",
-                "more records", false);
-            return static_cast<std::size_t>(p - begin);
-        }
-        std::string_view value;
-        const char* q = p; // will point at the item's terminator
-        if (m_item == 1 && p < end && *p == '"') {
-            const char* close = p + 1;
-            while (close < end && *close != '"' && *close != '\n' && *close != '\r')
-                ++close;
-            if (close == end && !last)
-                return static_cast<std::size_t>(p - begin);
-            if (close == end || *close != '"') {
-                fail(TrackReadError::Kind::UnclosedQuote, m_itemLine, "a closing quote on the same line",
-                    showable(std::string_view(p, static_cast<std::size_t>(close - p))));
-                return static_cast<std::size_t>(p - begin);
-            }
-            value = std::string_view(p + 1, static_cast<std::size_t>(close - p - 1));
-            q = close + 1;
-            while (q < end && (*q == ' ' || *q == '\t'))
-                ++q;
-            if (q == end && !last)
-                return static_cast<std::size_t>(p - begin);
-            if (q < end && *q != ',' && *q != '\n' && *q != '\r') {
-                const char* stop = q;
-                while (stop < end && *stop != ',' && *stop != '\n' && *stop != '\r')
-                    ++stop;
-                fail(TrackReadError::Kind::TextAfterQuote, m_itemLine,
-                    "a comma or a line end after the closing quote",
-                    showable(std::string_view(q, static_cast<std::size_t>(stop - q))));
-                return static_cast<std::size_t>(p - begin);
-            }
-        } else {
-            while (q < end && *q != ',' && *q != '\n' && *q != '\r')
-                ++q;
-            if (q == end && !last)
-                return static_cast<std::size_t>(p - begin);
-            value = std::string_view(p, static_cast<std::size_t>(q - p));
-        }
-        if (q < end && *q == '\r' && q + 1 == end && !last)
-            return static_cast<std::size_t>(p - begin);
-
-        if (!store(value))
-            return static_cast<std::size_t>(p - begin);
-
-        // The terminator: a comma, a line end, or the end of the file.
-        if (q == end) {
-            m_afterComma = false;
-        } else if (*q == ',') {
-            m_afterComma = true;
-            ++q;
-        } else {
-            m_afterComma = false;
-            q += (*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1;
-            ++m_line;
-        }
-        p = q;
-
-        if (++m_item == itemsPerRecord) {
-            m_table.append(m_record);
-            m_item = 0;
-            ++m_records;
-        }
+        if (text.size() > n)
+            out += "...";
+        return out;
     }
-}
 
-bool TrackParser::store(std::string_view value)
-{
-    auto wholeNumber = [&](auto parsed, auto& field, const char* range) {
-        if (parsed) {
-            field = *parsed;
-            return true;
+    // Sign, digits and at most one period, blanks around: a number too long for a double, as opposed
+    // to text that is no number at all.
+    bool hasNumberForm(std::string_view text)
+    {
+        std::size_t b = text.find_first_not_of(" \t");
+        if (b == std::string_view::npos)
+            return false;
+        const std::size_t e = text.find_last_not_of(" \t") + 1;
+        if (text[b] == '+' || text[b] == '-')
+            ++b;
+        bool digit = false;
+        bool point = false;
+        for (std::size_t i = b; i < e; ++i) {
+            if (text[i] >= '0' && text[i] <= '9')
+                digit = true;
+            else if (text[i] == '.' && !point)
+                point = true;
+            else
+                return false;
         }
-        if (textToDouble(value, '.'))
-            fail(TrackReadError::Kind::OutOfRange, m_itemLine, range, showable(value));
-        else
-            fail(TrackReadError::Kind::NotANumber, m_itemLine, "a number", showable(value));
-        return false;
+        return digit;
+    }
+
+    std::string systemReason(int error)
+    {
+        return std::generic_category().message(error);
+    }
+
+    // Filling a column of a long track touches tens of megabytes of fresh memory, and a fault for every
+    // 4 KiB page costs as much as parsing. Asking for large pages where the system offers them on request
+    // cuts the faults to a few hundred.
+    template <typename T> void adviseLargePages([[maybe_unused]] std::vector<T>& column)
+    {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        constexpr std::uintptr_t large = std::uintptr_t { 2 } << 20;
+        const auto b = reinterpret_cast<std::uintptr_t>(column.data());
+        const auto e = b + column.capacity() * sizeof(T);
+        const std::uintptr_t first = (b + large - 1) & ~(large - 1);
+        const std::uintptr_t last = e & ~(large - 1);
+        if (last > first)
+            ::madvise(
+                reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // a hint: failure is harmless
+#endif
+    }
+
+    void adviseLargePages(TrackTable& t)
+    {
+        adviseLargePages(t.intRealLine);
+        adviseLargePages(t.strGPSTime);
+        adviseLargePages(t.intItem3);
+        adviseLargePages(t.dblLatitude);
+        adviseLargePages(t.dblLongitude);
+        adviseLargePages(t.dblItem6);
+        adviseLargePages(t.dblItem7);
+        adviseLargePages(t.dblItem8);
+        adviseLargePages(t.dblItem9);
+        adviseLargePages(t.intItem10);
+        adviseLargePages(t.lngItem11);
+        adviseLargePages(t.lngItem12);
+        adviseLargePages(t.dblItem13);
+    }
+
+    // Reads items off blocks of the file. Items may end at a block's end; feed() then stops before
+    // the unfinished item and is called again with it at the front of the next block.
+    class TrackParser {
+    public:
+        TrackParser(const std::string& file, TrackTable& table)
+            : m_file(file)
+            , m_table(table)
+        {
+        }
+
+        // Parses [begin, end); `last` says that the file ends at `end`. Returns the bytes consumed;
+        // on a fault error() is set and parsing must stop.
+        std::size_t feed(const char* begin, const char* end, bool last);
+        // The unfinished item at [begin, end) already fills a whole block: no track has such items, and
+        // carrying it on would hold the whole of a file that is no track in memory.
+        void failItemTooLong(const char* begin, const char* end)
+        {
+            fail(TrackReadError::Kind::ItemTooLong, m_itemLine, "an item of at most 1048576 characters",
+                showable(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+        }
+        // After the last block: the file must have ended between records.
+        void finish(std::int64_t bytesRead);
+
+        const std::optional<TrackReadError>& error() const { return m_error; }
+        std::int64_t records() const { return m_records; }
+
+    private:
+        bool store(std::string_view value);
+        void fail(TrackReadError::Kind kind, std::int64_t line, std::string expected, std::string found,
+            bool foundIsText = true);
+
+        const std::string& m_file;
+        TrackTable& m_table;
+        TrackRecord m_record;
+        std::int64_t m_records = 0; // records complete
+        int m_item = 0; // items of the current record read so far
+        std::int64_t m_line = 1; // text line of the next character
+        std::int64_t m_itemLine = 1; // text line of the item being read
+        bool m_afterComma = false; // a comma ended the previous item, so another item must follow
+        std::optional<TrackReadError> m_error;
     };
-    auto number = [&](double& field) {
-        if (const auto v = textToDouble(value, '.')) {
-            field = *v;
-            return true;
-        }
-        if (hasNumberForm(value))
-            fail(TrackReadError::Kind::OutOfRange, m_itemLine, "a number of a size a double holds",
-                showable(value));
-        else
-            fail(TrackReadError::Kind::NotANumber, m_itemLine, "a number", showable(value));
-        return false;
-    };
-    constexpr const char* range16 = "a whole number from -32768 to 32767";
-    constexpr const char* range32 = "a whole number from -2147483648 to 2147483647";
 
-    switch (m_item) {
-    case 0:
-        return wholeNumber(textToInt32(value, '.'), m_record.intRealLine, range32);
-    case 1: {
-        GpsTime& t = m_record.strGPSTime;
-        t.fill(' ');
-        std::memcpy(t.data(), value.data(), std::min(value.size(), t.size()));
-        return true;
-    }
-    case 2:
-        return wholeNumber(textToInt16(value, '.'), m_record.intItem3, range16);
-    case 3:
-        return number(m_record.dblLatitude);
-    case 4:
-        return number(m_record.dblLongitude);
-    case 5:
-        return number(m_record.dblItem6);
-    case 6:
-        return number(m_record.dblItem7);
-    case 7:
-        return number(m_record.dblItem8);
-    case 8:
-        return number(m_record.dblItem9);
-    case 9:
-        return wholeNumber(textToInt16(value, '.'), m_record.intItem10, range16);
-    case 10:
-        return wholeNumber(textToInt32(value, '.'), m_record.lngItem11, range32);
-    case 11:
-        return wholeNumber(textToInt32(value, '.'), m_record.lngItem12, range32);
-    default:
-        return number(m_record.dblItem13);
-    }
-}
-
-void TrackParser::finish(std::int64_t bytesRead)
-{
-    if (m_error)
-        return;
-    if (m_item > 0) {
-        fail(TrackReadError::Kind::EndInsideRecord, m_itemLine, "13 items in the record",
-            "the end of the file after item " + std::to_string(m_item), false);
-    } else if (m_records == 0) {
+    void TrackParser::fail(TrackReadError::Kind kind, std::int64_t line, std::string expected,
+        std::string found, bool foundIsText)
+    {
         TrackReadError e;
         e.file = m_file;
-        e.kind = TrackReadError::Kind::NoRecord;
-        e.expected = "at least one record";
-        e.found = bytesRead > 0 ? "only blank lines" : "an empty file";
-        e.foundIsText = false;
+        e.record = m_records + 1;
+        e.line = line;
+        e.item = m_item + 1;
+        e.expected = std::move(expected);
+        e.found = std::move(found);
+        e.foundIsText = foundIsText;
+        e.kind = kind;
         m_error = std::move(e);
     }
-}
 
-TrackReadError fileError(const std::string& file, TrackReadError::Kind kind, std::string reason)
-{
-    TrackReadError e;
-    e.file = file;
-    e.kind = kind;
-    e.expected = kind == TrackReadError::Kind::CannotOpen ? "a file that can be opened" : "a file that can be read";
-    e.found = std::move(reason);
-    e.foundIsText = false;
-    return e;
-}
+    std::size_t TrackParser::feed(const char* begin, const char* end, bool last)
+    {
+        const char* p = begin;
+        for (;;) {
+            // Blanks before an item are skipped. A line end there, unless a comma asked for an item,
+            // is a blank line (or the end of the line that the previous item already ended).
+            while (p < end) {
+                const char c = *p;
+                if (c == ' ' || c == '\t') {
+                    ++p;
+                } else if ((c == '\n' || c == '\r') && !m_afterComma) {
+                    if (c == '\r' && p + 1 == end && !last)
+                        return static_cast<std::size_t>(p - begin); // a "\r\n" may be split by the block
+                    p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+                    ++m_line;
+                } else {
+                    break;
+                }
+            }
+            if (p == end && !m_afterComma) {
+                // At the file's end between records the reading is complete; finish() judges the rest.
+                return static_cast<std::size_t>(p - begin);
+            }
+
+            m_itemLine = m_line;
+            if (m_item == 0 && m_records == std::numeric_limits<std::int32_t>::max()) {
+                fail(TrackReadError::Kind::TooManyRecords, m_itemLine, "at most 2147483647 records",
+                    "more records", false);
+                return static_cast<std::size_t>(p - begin);
+            }
+            std::string_view value;
+            const char* q = p; // will point at the item's terminator
+            if (m_item == 1 && p < end && *p == '"') {
+                const char* close = p + 1;
+                while (close < end && *close != '"' && *close != '\n' && *close != '\r')
+                    ++close;
+                if (close == end && !last)
+                    return static_cast<std::size_t>(p - begin);
+                if (close == end || *close != '"') {
+                    fail(TrackReadError::Kind::UnclosedQuote, m_itemLine, "a closing quote on the same line",
+                        showable(std::string_view(p, static_cast<std::size_t>(close - p))));
+                    return static_cast<std::size_t>(p - begin);
+                }
+                value = std::string_view(p + 1, static_cast<std::size_t>(close - p - 1));
+                q = close + 1;
+                while (q < end && (*q == ' ' || *q == '\t'))
+                    ++q;
+                if (q == end && !last)
+                    return static_cast<std::size_t>(p - begin);
+                if (q < end && *q != ',' && *q != '\n' && *q != '\r') {
+                    const char* stop = q;
+                    while (stop < end && *stop != ',' && *stop != '\n' && *stop != '\r')
+                        ++stop;
+                    fail(TrackReadError::Kind::TextAfterQuote, m_itemLine,
+                        "a comma or a line end after the closing quote",
+                        showable(std::string_view(q, static_cast<std::size_t>(stop - q))));
+                    return static_cast<std::size_t>(p - begin);
+                }
+            } else {
+                while (q < end && *q != ',' && *q != '\n' && *q != '\r')
+                    ++q;
+                if (q == end && !last)
+                    return static_cast<std::size_t>(p - begin);
+                value = std::string_view(p, static_cast<std::size_t>(q - p));
+            }
+            if (q < end && *q == '\r' && q + 1 == end && !last)
+                return static_cast<std::size_t>(p - begin);
+
+            if (!store(value))
+                return static_cast<std::size_t>(p - begin);
+
+            // The terminator: a comma, a line end, or the end of the file.
+            if (q == end) {
+                m_afterComma = false;
+            } else if (*q == ',') {
+                m_afterComma = true;
+                ++q;
+            } else {
+                m_afterComma = false;
+                q += (*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1;
+                ++m_line;
+            }
+            p = q;
+
+            if (++m_item == itemsPerRecord) {
+                m_table.append(m_record);
+                m_item = 0;
+                ++m_records;
+            }
+        }
+    }
+
+    bool TrackParser::store(std::string_view value)
+    {
+        auto wholeNumber = [&](auto parsed, auto& field, const char* range) {
+            if (parsed) {
+                field = *parsed;
+                return true;
+            }
+            if (textToDouble(value, '.'))
+                fail(TrackReadError::Kind::OutOfRange, m_itemLine, range, showable(value));
+            else
+                fail(TrackReadError::Kind::NotANumber, m_itemLine, "a number", showable(value));
+            return false;
+        };
+        auto number = [&](double& field) {
+            if (const auto v = textToDouble(value, '.')) {
+                field = *v;
+                return true;
+            }
+            if (hasNumberForm(value))
+                fail(TrackReadError::Kind::OutOfRange, m_itemLine, "a number of a size a double holds",
+                    showable(value));
+            else
+                fail(TrackReadError::Kind::NotANumber, m_itemLine, "a number", showable(value));
+            return false;
+        };
+        constexpr const char* range16 = "a whole number from -32768 to 32767";
+        constexpr const char* range32 = "a whole number from -2147483648 to 2147483647";
+
+        switch (m_item) {
+        case 0:
+            return wholeNumber(textToInt32(value, '.'), m_record.intRealLine, range32);
+        case 1: {
+            GpsTime& t = m_record.strGPSTime;
+            t.fill(' ');
+            std::memcpy(t.data(), value.data(), std::min(value.size(), t.size()));
+            return true;
+        }
+        case 2:
+            return wholeNumber(textToInt16(value, '.'), m_record.intItem3, range16);
+        case 3:
+            return number(m_record.dblLatitude);
+        case 4:
+            return number(m_record.dblLongitude);
+        case 5:
+            return number(m_record.dblItem6);
+        case 6:
+            return number(m_record.dblItem7);
+        case 7:
+            return number(m_record.dblItem8);
+        case 8:
+            return number(m_record.dblItem9);
+        case 9:
+            return wholeNumber(textToInt16(value, '.'), m_record.intItem10, range16);
+        case 10:
+            return wholeNumber(textToInt32(value, '.'), m_record.lngItem11, range32);
+        case 11:
+            return wholeNumber(textToInt32(value, '.'), m_record.lngItem12, range32);
+        default:
+            return number(m_record.dblItem13);
+        }
+    }
+
+    void TrackParser::finish(std::int64_t bytesRead)
+    {
+        if (m_error)
+            return;
+        if (m_item > 0) {
+            fail(TrackReadError::Kind::EndInsideRecord, m_itemLine, "13 items in the record",
+                "the end of the file after item " + std::to_string(m_item), false);
+        } else if (m_records == 0) {
+            TrackReadError e;
+            e.file = m_file;
+            e.kind = TrackReadError::Kind::NoRecord;
+            e.expected = "at least one record";
+            e.found = bytesRead > 0 ? "only blank lines" : "an empty file";
+            e.foundIsText = false;
+            m_error = std::move(e);
+        }
+    }
+
+    TrackReadError fileError(const std::string& file, TrackReadError::Kind kind, std::string reason)
+    {
+        TrackReadError e;
+        e.file = file;
+        e.kind = kind;
+        e.expected = kind == TrackReadError::Kind::CannotOpen ? "a file that can be opened"
+                                                              : "a file that can be read";
+        e.found = std::move(reason);
+        e.foundIsText = false;
+        return e;
+    }
 
 } // namespace
 
@@ -453,8 +458,8 @@ TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& 
         if (first && total > 0) {
             // Reserve the columns once, from the record length seen in the first block.
             const auto lines = std::count(begin, end, '\n');
-            const std::int64_t perRecord = lines > 0 ? std::max<std::int64_t>((end - begin) / lines, shortestRecord)
-                                                     : total;
+            const std::int64_t perRecord
+                = lines > 0 ? std::max<std::int64_t>((end - begin) / lines, shortestRecord) : total;
             table.reserve(static_cast<std::size_t>(total / perRecord + total / perRecord / 50 + 16));
             adviseLargePages(table);
         }

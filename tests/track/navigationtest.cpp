@@ -50,23 +50,14 @@ struct StepCase {
 TEST(Navigation, StepsStayWithinTheTable)
 {
     const StepCase cases[] = {
-        { 1, 100, 1, 2 },
-        { 2, 100, 1, 3 },
-        { 50, 100, 49, 51 },
-        { 98, 100, 97, 99 },
+        { 1, 100, 1, 2 }, { 2, 100, 1, 3 }, { 50, 100, 49, 51 }, { 98, 100, 97, 99 },
         { 99, 100, 98, 100 }, // Next reaches the last record
         { 100, 100, 99, 100 }, // and stays there
         { 500, 100, 100, 100 }, // a typed line beyond the table
-        { 0, 100, 1, 1 },
-        { -7, 100, 1, 1 },
+        { 0, 100, 1, 1 }, { -7, 100, 1, 1 },
         { int32Max, 100, 100, 100 }, // no overflow at either end of the range
-        { int32Min, 100, 1, 1 },
-        { 1, 1, 1, 1 },
-        { 2, 1, 1, 1 },
-        { 0, 1, 1, 1 },
-        { int32Max, 1, 1, 1 },
-        { int32Min, 1, 1, 1 },
-        { int32Max, int32Max, int32Max - 1, int32Max },
+        { int32Min, 100, 1, 1 }, { 1, 1, 1, 1 }, { 2, 1, 1, 1 }, { 0, 1, 1, 1 }, { int32Max, 1, 1, 1 },
+        { int32Min, 1, 1, 1 }, { int32Max, int32Max, int32Max - 1, int32Max },
         { 5, 0, 1, 1 }, // an empty table: a harmless answer, nothing is read
     };
     for (const auto& c : cases) {

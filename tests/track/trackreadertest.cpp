@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,7 +45,10 @@ protected:
     QTemporaryDir m_dir;
 };
 
-std::string timeOf(const TrackTable& t, std::int32_t line) { return std::string(gpsTimeText(t.gpsTime(line))); }
+std::string timeOf(const TrackTable& t, std::int32_t line)
+{
+    return std::string(gpsTimeText(t.gpsTime(line)));
+}
 
 TEST_F(TrackReader, ReadsEveryItemIntoItsField)
 {
@@ -91,12 +94,13 @@ TEST_F(TrackReader, ReadsRecordsByItemsWhateverTheLineLayout)
         { "record across two lines", "1,120000.00,3,4447.1\r\n9215.2,6,7,8,9,10,11,12,13\r\n" + b + "\r\n",
             { aTime, bTime } },
         { "two records on one line", a + "," + b + "\n", { aTime, bTime } },
-        { "blank lines between and after records", "\n" + a + "\r\n\r\n  \t\r\n" + b + "\r\n\r\n \n", { aTime, bTime } },
+        { "blank lines between and after records", "\n" + a + "\r\n\r\n  \t\r\n" + b + "\r\n\r\n \n",
+            { aTime, bTime } },
         { "spaces and tabs before and after items",
             " 1 ,\t120000.00, 3 ,  4447.1\t, 9215.2,6,7,8,9,10,11,12,13 \n" + b, { aTime, bTime } },
-        { "quoted time holding commas", "1,\"12:00,00.5\",3,4,5,6,7,8,9,10,11,12,13\n",
-            { "12:00,00.5" } },
-        { "blanks after the closing quote", "1, \"12:00:00\"  ,3,4,5,6,7,8,9,10,11,12,13\n", { "12:00:00  " } },
+        { "quoted time holding commas", "1,\"12:00,00.5\",3,4,5,6,7,8,9,10,11,12,13\n", { "12:00,00.5" } },
+        { "blanks after the closing quote", "1, \"12:00:00\"  ,3,4,5,6,7,8,9,10,11,12,13\n",
+            { "12:00:00  " } },
         { "quoted empty time", "1,\"\",3,4,5,6,7,8,9,10,11,12,13\n", { "          " } },
         { "unquoted empty time", "1,,3,4,5,6,7,8,9,10,11,12,13\n", { "          " } },
         { "12-character time is cut to 10", "1,120000.00012,3,4,5,6,7,8,9,10,11,12,13\n", { "120000.000" } },
@@ -191,8 +195,8 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
 {
     const std::string good = record(1, "120000.00") + "\r\n";
     const BadCase cases[] = {
-        { "letters in a number", good + good + "\r\n3,t,3,4447.1,92x5.1,6,7,8,9,10,11,12,13\r\n", Kind::NotANumber, 3,
-            4, 5, "a number", "92x5.1" },
+        { "letters in a number", good + good + "\r\n3,t,3,4447.1,92x5.1,6,7,8,9,10,11,12,13\r\n",
+            Kind::NotANumber, 3, 4, 5, "a number", "92x5.1" },
         { "empty item between commas", good + "2,t,3,,5,6,7,8,9,10,11,12,13\n", Kind::NotANumber, 2, 2, 4,
             "a number", "" },
         { "comma before a line end", good + "2,t,3,4,\n5,6,7,8,9,10,11,12,13\n", Kind::NotANumber, 2, 2, 5,
@@ -201,8 +205,8 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
             "a number", "" },
         { "16-bit item too large", good + "2,t,40000,4,5,6,7,8,9,10,11,12,13\n", Kind::OutOfRange, 2, 2, 3,
             "a whole number from -32768 to 32767", "40000" },
-        { "16-bit item rounding out of range", "1,t,3,4,5,6,7,8,9,32767.5,11,12,13\n", Kind::OutOfRange, 1, 1, 10,
-            "a whole number from -32768 to 32767", "32767.5" },
+        { "16-bit item rounding out of range", "1,t,3,4,5,6,7,8,9,32767.5,11,12,13\n", Kind::OutOfRange, 1, 1,
+            10, "a whole number from -32768 to 32767", "32767.5" },
         { "32-bit item too large", "1,t,3,4,5,6,7,8,9,10,3000000000,12,13\n", Kind::OutOfRange, 1, 1, 11,
             "a whole number from -2147483648 to 2147483647", "3000000000" },
         { "line number too large", "2147483648,t,3,4,5,6,7,8,9,10,11,12,13\n", Kind::OutOfRange, 1, 1, 1,
@@ -210,24 +214,23 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
         { "whole number item holding text", "1,t,x3,4,5,6,7,8,9,10,11,12,13\n", Kind::NotANumber, 1, 1, 3,
             "a number", "x3" },
         { "number beyond a double", "1,t,3,4," + std::string(400, '9') + ",6,7,8,9,10,11,12,13\n",
-            Kind::OutOfRange, 1, 1, 5, "a number of a size a double holds",
-            std::string(40, '9') + "..." },
-        { "quote around a number", "1,t,3,\"4\",5,6,7,8,9,10,11,12,13\n", Kind::NotANumber, 1, 1, 4, "a number",
-            "\"4\"" },
-        { "unclosed quote", good + "2,\"12:00:00,3,4,5,6,7,8,9,10,11,12,13\r\n" + good, Kind::UnclosedQuote, 2, 2,
-            2, "a closing quote on the same line", "\"12:00:00,3,4,5,6,7,8,9,10,11,12,13" },
+            Kind::OutOfRange, 1, 1, 5, "a number of a size a double holds", std::string(40, '9') + "..." },
+        { "quote around a number", "1,t,3,\"4\",5,6,7,8,9,10,11,12,13\n", Kind::NotANumber, 1, 1, 4,
+            "a number", "\"4\"" },
+        { "unclosed quote", good + "2,\"12:00:00,3,4,5,6,7,8,9,10,11,12,13\r\n" + good, Kind::UnclosedQuote,
+            2, 2, 2, "a closing quote on the same line", "\"12:00:00,3,4,5,6,7,8,9,10,11,12,13" },
         { "unclosed quote at the end of the file", "1,\"12:00", Kind::UnclosedQuote, 1, 1, 2,
             "a closing quote on the same line", "\"12:00" },
-        { "text after the closing quote", "1,\"12:00\"x,3,4,5,6,7,8,9,10,11,12,13\n", Kind::TextAfterQuote, 1, 1,
-            2, "a comma or a line end after the closing quote", "x" },
+        { "text after the closing quote", "1,\"12:00\"x,3,4,5,6,7,8,9,10,11,12,13\n", Kind::TextAfterQuote, 1,
+            1, 2, "a comma or a line end after the closing quote", "x" },
         { "file ending inside a record", good + good + "3,t,3,4,5,6,7\n", Kind::EndInsideRecord, 3, 3, 8,
             "13 items in the record", "the end of the file after item 7" },
         { "line short of an item shifts the next record", "1,t,3,4,5,6,7,8,9,10,11,12\n" + good,
             Kind::EndInsideRecord, 2, 2, 13, "13 items in the record", "the end of the file after item 12" },
         { "8-bit and control characters are shown escaped", "1,t,3,4\xB0\x01,5,6,7,8,9,10,11,12,13\n",
             Kind::NotANumber, 1, 1, 4, "a number", "4\\xB0\\x01" },
-        { "item running on for more than a block", "1,t,3," + std::string(3 << 20, '4'), Kind::ItemTooLong, 1, 1,
-            4, "an item of at most 1048576 characters", std::string(40, '4') + "..." },
+        { "item running on for more than a block", "1,t,3," + std::string(3 << 20, '4'), Kind::ItemTooLong, 1,
+            1, 4, "an item of at most 1048576 characters", std::string(40, '4') + "..." },
         { "empty file", "", Kind::NoRecord, 0, 0, 0, "at least one record", "an empty file" },
         { "only blank lines", " \r\n\t\r\n\r\n", Kind::NoRecord, 0, 0, 0, "at least one record",
             "only blank lines" },
@@ -251,8 +254,8 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
         EXPECT_NE(m.find("\"" + path + "\""), std::string::npos) << m;
         EXPECT_NE(m.find("expected " + c.expected), std::string::npos) << m;
         if (c.record > 0) {
-            EXPECT_NE(m.find("record " + std::to_string(c.record) + " (line " + std::to_string(c.line) + "), item "
-                          + std::to_string(c.item)),
+            EXPECT_NE(m.find("record " + std::to_string(c.record) + " (line " + std::to_string(c.line)
+                          + "), item " + std::to_string(c.item)),
                 std::string::npos)
                 << m;
         }
@@ -261,8 +264,9 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
 
 TEST_F(TrackReader, MessageNamesFileRecordLineAndItem)
 {
-    const std::string path = write("drive.DAT", "1,a,3,4,5,6,7,8,9,10,11,12,13\n2,b,3,4,5,6,7,8,9,10,11,12,13\n\n"
-                                                "3,c,3,4447.1,92x5.1,6,7,8,9,10,11,12,13\n");
+    const std::string path = write("drive.DAT",
+        "1,a,3,4,5,6,7,8,9,10,11,12,13\n2,b,3,4,5,6,7,8,9,10,11,12,13\n\n"
+        "3,c,3,4447.1,92x5.1,6,7,8,9,10,11,12,13\n");
     const auto result = ReadTrackFile(path);
     ASSERT_TRUE(result.error.has_value());
     EXPECT_EQ(result.error->message(),
@@ -270,13 +274,15 @@ TEST_F(TrackReader, MessageNamesFileRecordLineAndItem)
 
     const std::string cut = write("cut.DAT", "1,a,3,4,5,6,7\n");
     EXPECT_EQ(ReadTrackFile(cut).error->message(),
-        "\"" + cut + "\", record 1 (line 1), item 8: expected 13 items in the record, found the end of the file "
-                     "after item 7");
+        "\"" + cut
+            + "\", record 1 (line 1), item 8: expected 13 items in the record, found the end of the file "
+              "after item 7");
 
     const std::string quote = write("quote.DAT", "1,\"12\\00,3\n");
     EXPECT_EQ(ReadTrackFile(quote).error->message(),
-        "\"" + quote + "\", record 1 (line 1), item 2 (GPS time): expected a closing quote on the same line, "
-                       "found \"\\\"12\\\\00,3\"");
+        "\"" + quote
+            + "\", record 1 (line 1), item 2 (GPS time): expected a closing quote on the same line, "
+              "found \"\\\"12\\\\00,3\"");
 }
 
 TEST_F(TrackReader, RefusesAFileThatCannotBeOpened)
