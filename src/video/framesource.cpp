@@ -13,6 +13,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 namespace rira {
@@ -144,6 +145,10 @@ struct FrameSource::Impl {
 FrameSource::FrameSource()
     : d(std::make_unique<Impl>())
 {
+    // Damaged input is reported through FrameError; the libraries' own log lines would only
+    // repeat it on the console.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 FrameSource::~FrameSource() = default;
@@ -220,6 +225,8 @@ FrameError FrameSource::open(const QString& path, const IndexProgress& progress)
         d->close();
         m_pictures.clear();
         m_byFrame.clear();
+        if (e.kind != FrameErrorKind::Cancelled)
+            e.message = path + QStringLiteral(": ") + e.message;
         return e;
     }
     if (m_byFrame.empty()) {
@@ -244,6 +251,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
     int lastPercent = -1;
     std::int64_t lastPos = -1;
     std::vector<int> types;
+    std::vector<bool> corrupt;
     for (;;) {
         const int rc = av_read_frame(fmt, d->pkt);
         if (rc == AVERROR_EOF)
@@ -279,6 +287,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             if (picture || e.key) {
                 m_pictures.push_back(e);
                 types.push_back(type);
+                corrupt.push_back(d->pkt->flags & AV_PKT_FLAG_CORRUPT);
             }
         }
         av_packet_unref(d->pkt);
@@ -291,6 +300,18 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             }
         }
     }
+    // A file cut short ends in a damaged picture, which is not counted.
+    bool cutShort = false;
+    while (!m_pictures.empty() && corrupt.back()) {
+        m_pictures.pop_back();
+        types.pop_back();
+        corrupt.pop_back();
+        cutShort = true;
+    }
+    if (m_pictures.empty())
+        return { FrameErrorKind::NotSupported,
+            cutShort ? QStringLiteral("holds no complete video picture (truncated or damaged file)")
+                     : QStringLiteral("holds no video pictures") };
     const auto count = static_cast<std::int32_t>(m_pictures.size());
 
     // Presentation order.
@@ -329,7 +350,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
                 order.push_back(i);
     } else {
         return { FrameErrorKind::NotSupported,
-            QStringLiteral("the pictures of this video carry too few timestamps to be put in order") };
+            QStringLiteral("its pictures carry too few timestamps to be put in order") };
     }
     m_byFrame = order;
     for (std::int32_t n = 0; n < static_cast<std::int32_t>(order.size()); ++n)

@@ -1,0 +1,187 @@
+// Frame-exact access through FrameSource and FrameCache, checked from the pixels of videos whose
+// every frame shows its own number.
+#include "videofixtures.h"
+#include "video/framecache.h"
+#include "video/framesource.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+using namespace rira;
+using namespace rira::test;
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
+namespace {
+
+constexpr int kFrames = 400;
+
+QTemporaryDir& fixtureDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+std::int64_t shownNumber(const Frame& frame)
+{
+    const QImage image(frame.data.data(), frame.width, frame.height, frame.pitch, QImage::Format_RGB32);
+    return readFrameNumber(image);
+}
+
+class FrameSourceKinds : public ::testing::TestWithParam<VideoKind> {
+protected:
+    void SetUp() override
+    {
+        m_path = makeNumberedVideo(GetParam(), fixtureDir().path(), kFrames);
+        ASSERT_FALSE(m_path.isEmpty());
+        const FrameError error = m_source.open(m_path);
+        ASSERT_FALSE(error) << error.message.toStdString();
+    }
+
+    void expectFrame(std::int32_t n)
+    {
+        const FrameResult r = m_source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(r.frame->number, n);
+        EXPECT_EQ(shownNumber(*r.frame), n) << "asked for frame " << n;
+    }
+
+    // Frame numbers where decoding starts over: each keyframe and its neighbours.
+    std::vector<std::int32_t> keyframeBoundaries() const
+    {
+        std::set<std::int32_t> frames;
+        for (const PictureEntry& e : m_source.pictures()) {
+            if (!e.key || e.presentation < 0)
+                continue;
+            for (int delta : { -3, -2, -1, 0, 1, 2 }) {
+                const int n = e.presentation + delta;
+                if (n >= 0 && n < m_source.frameCount())
+                    frames.insert(n);
+            }
+        }
+        return { frames.begin(), frames.end() };
+    }
+
+    QString m_path;
+    FrameSource m_source;
+};
+
+TEST_P(FrameSourceKinds, countsEveryPictureExactly)
+{
+    EXPECT_EQ(m_source.frameCount(), kFrames);
+    EXPECT_EQ(m_source.countByDecoding(), kFrames);
+}
+
+TEST_P(FrameSourceKinds, seeksLandOnTheFrameAsked)
+{
+    std::vector<std::int32_t> frames { kFrames - 1, 0, kFrames / 2, 1, kFrames - 2 };
+    const auto boundaries = keyframeBoundaries();
+    ASSERT_FALSE(boundaries.empty());
+    // Visit the boundaries backwards so that each is a real seek, not the next frame.
+    frames.insert(frames.end(), boundaries.rbegin(), boundaries.rend());
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::int32_t> any(0, kFrames - 1);
+    for (int i = 0; i < 40; ++i)
+        frames.push_back(any(random));
+    for (const std::int32_t n : frames)
+        expectFrame(n);
+}
+
+TEST_P(FrameSourceKinds, stepsForwardThroughEveryFrame)
+{
+    expectFrame(5);
+    for (std::int32_t n = 6; n < kFrames; ++n)
+        expectFrame(n);
+    EXPECT_TRUE(m_source.getFrame(kFrames).error); // past the end
+}
+
+TEST_P(FrameSourceKinds, backStepRunsThroughTheCacheShowEachFrame)
+{
+    FrameCache cache(std::make_unique<FrameSource>());
+    ASSERT_FALSE(cache.source().open(m_path));
+    cache.setOutputSize(176, 120);
+    for (const std::int32_t start : { kFrames - 1, 200, 31, 16 }) {
+        ASSERT_TRUE(cache.getFrame(start).frame);
+        for (std::int32_t n = start - 1; n >= std::max(start - 30, 0); --n) {
+            const FrameResult r = cache.getFrame(n);
+            ASSERT_TRUE(r.frame) << r.error.message.toStdString();
+            EXPECT_EQ(r.frame->width, 176);
+            EXPECT_EQ(shownNumber(*r.frame), n) << "back step to " << n << " from a run starting at " << start;
+        }
+    }
+    // The run kept the frames before it: the next back step needs no decoding.
+    EXPECT_TRUE(cache.contains(0) || cache.contains(1));
+}
+
+TEST_P(FrameSourceKinds, timesAndFramesRoundTrip)
+{
+    EXPECT_DOUBLE_EQ(m_source.frameTime(0), 0.0);
+    for (const std::int32_t n : { 0, 1, 14, 15, 16, 250, kFrames - 1 }) {
+        EXPECT_EQ(m_source.frameAtTime(m_source.frameTime(n)), n);
+        EXPECT_NEAR(m_source.frameTime(n), n * 1001.0 / 30000.0, 0.002);
+    }
+    // Between two frames the earlier one is shown.
+    EXPECT_EQ(m_source.frameAtTime((m_source.frameTime(10) + m_source.frameTime(11)) / 2), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, FrameSourceKinds,
+    ::testing::Values(VideoKind::Mpeg1Program, VideoKind::Mpeg2Program, VideoKind::Mpeg2Transport,
+        VideoKind::H264Mp4, VideoKind::Mpeg2LateStart),
+    [](const auto& info) { return kindName(info.param).toStdString(); });
+
+struct BadFile {
+    const char* name;
+    FrameErrorKind kind;
+    const char* reasonPart; // a word the message must hold
+};
+
+class FrameSourceBadFiles : public ::testing::TestWithParam<BadFile> { };
+
+QString makeBadFile(const QString& name)
+{
+    const QString dir = fixtureDir().path();
+    const QString path = dir + "/" + name;
+    QFile file(path);
+    if (name == "text.mpg") {
+        file.open(QIODevice::WriteOnly);
+        file.write("Line,Time,Lat,Long\n1,120000,4447.72882,02010.12345\nthis is not a video\n");
+    } else if (name == "empty.mpg") {
+        file.open(QIODevice::WriteOnly);
+    } else if (name == "truncated.mpg") {
+        QFile whole(makeNumberedVideo(VideoKind::Mpeg2Program, dir, kFrames));
+        whole.open(QIODevice::ReadOnly);
+        file.open(QIODevice::WriteOnly);
+        file.write(whole.read(1500));
+    } else if (name == "audio.mpg") {
+        runFfmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "mp2", "-f", "mpeg", path });
+    }
+    return path;
+}
+
+TEST_P(FrameSourceBadFiles, refusedWithAReason)
+{
+    const QString path = makeBadFile(GetParam().name);
+    FrameSource source;
+    const FrameError error = source.open(path);
+    EXPECT_EQ(error.kind, GetParam().kind) << error.message.toStdString();
+    EXPECT_TRUE(error.message.contains(GetParam().reasonPart, Qt::CaseInsensitive)) << error.message.toStdString();
+    EXPECT_TRUE(error.message.contains(path)) << error.message.toStdString();
+    EXPECT_FALSE(source.isOpen());
+    EXPECT_TRUE(source.getFrame(0).error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameSourceBadFiles,
+    ::testing::Values(BadFile { "text.mpg", FrameErrorKind::NotSupported, "not a video" },
+        BadFile { "empty.mpg", FrameErrorKind::NotSupported, "empty" },
+        BadFile { "truncated.mpg", FrameErrorKind::NotSupported, "truncated" },
+        BadFile { "audio.mpg", FrameErrorKind::NotSupported, "no video stream" },
+        BadFile { "missing.mpg", FrameErrorKind::CannotOpen, "does not exist" }),
+    [](const auto& info) { return QString(info.param.name).section('.', 0, 0).toStdString(); });
+
+} // namespace

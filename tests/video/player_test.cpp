@@ -1,0 +1,283 @@
+// The player through a real VideoView: after every command the picture drawn, the position
+// reported and the frame asked for are one and the same.
+#include "videofixtures.h"
+#include "video/ffmpegplayer.h"
+#include "video/videoview.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace rira;
+using namespace rira::test;
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
+namespace {
+
+constexpr int kFrames = 400;
+constexpr int kPatience = 20000; // ms; generous, for sanitizer builds on a busy machine
+
+QTemporaryDir& fixtureDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kPatience)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_view.resize(320, 240);
+        m_view.show();
+        m_player.ConfigurePlayer();
+    }
+
+    // The window's order of calls for choosing a video.
+    OpenResult choose(const QString& path, const OpenProgress& progress = {})
+    {
+        m_player.CloseVideo();
+        m_player.SetVideoFile(path);
+        const OpenResult r = m_player.OpenVideo(progress);
+        m_player.AttachDisplay(&m_view);
+        m_player.FitDisplay();
+        m_player.UseFrameUnits();
+        return r;
+    }
+
+    std::int64_t drawnNumber() { return readFrameNumber(m_view.grab().toImage()); }
+
+    // Waits until the player stands still on `frame`, then checks it from the pixels drawn.
+    void expectStandingOn(std::int32_t frame)
+    {
+        const bool reached = waitFor([&] {
+            return !m_player.isPlaying() && m_player.GetVideoPosition() == frame && m_view.shownFrame() == frame;
+        });
+        EXPECT_TRUE(reached) << "expected frame " << frame << ", position " << m_player.GetVideoPosition()
+                             << ", drawn " << m_view.shownFrame();
+        EXPECT_EQ(drawnNumber(), frame);
+        settle(150); // it stays there
+        EXPECT_EQ(m_player.GetVideoPosition(), frame);
+        EXPECT_EQ(drawnNumber(), frame);
+    }
+
+    VideoView m_view;
+    FfmpegPlayer m_player;
+};
+
+class PlayerKinds : public PlayerTest, public ::testing::WithParamInterface<VideoKind> { };
+
+TEST_P(PlayerKinds, everyCommandEndsOnTheFrameAsked)
+{
+    const QString path = makeNumberedVideo(GetParam(), fixtureDir().path(), kFrames);
+    ASSERT_FALSE(path.isEmpty());
+    const OpenResult opened = choose(path);
+    ASSERT_TRUE(opened.ok) << opened.error.toStdString();
+    EXPECT_EQ(m_player.QueryLength(), QString::number(kFrames));
+    expectStandingOn(0);
+
+    const QString length = m_player.QueryLength();
+    auto show = [&](int n) { m_player.PlayFrames(path, QString::number(n), QString::number(n)); };
+
+    show(123);
+    expectStandingOn(123);
+    m_player.StepVideo();
+    expectStandingOn(124);
+    m_player.StepVideo(); // steps pressed faster than pictures arrive still count one each
+    m_player.StepVideo();
+    m_player.StepVideo();
+    expectStandingOn(127);
+
+    for (int n = 29; n >= 12; --n) { // a run of back steps across a group boundary
+        show(n);
+        expectStandingOn(n);
+    }
+
+    m_player.PlayFrames(path, "50", "60"); // a short range plays to its end frame and stays
+    expectStandingOn(60);
+
+    m_player.PlayFrames(path, "390", length); // the length plays to the last frame
+    expectStandingOn(kFrames - 1);
+    m_player.StepVideo(); // nothing after the last frame
+    expectStandingOn(kFrames - 1);
+
+    m_player.PlayFrames(path, "100", length);
+    ASSERT_TRUE(waitFor([&] { return m_player.GetVideoPosition() > 105 && m_player.GetVideoPosition() < 300; }));
+    m_player.PauseVideo();
+    const std::int32_t paused = m_player.GetVideoPosition();
+    EXPECT_FALSE(m_player.isPlaying());
+    expectStandingOn(paused);
+    m_player.StepVideo();
+    expectStandingOn(paused + 1);
+
+    // Continue from the frame shown, then a new range replaces the playback in progress.
+    m_player.PlayFrames(path, QString::number(paused + 1), length);
+    m_player.PlayFrames(path, "7", "7");
+    expectStandingOn(7);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, PlayerKinds,
+    ::testing::Values(VideoKind::Mpeg1Program, VideoKind::Mpeg2Program, VideoKind::Mpeg2Transport,
+        VideoKind::H264Mp4, VideoKind::Mpeg2LateStart),
+    [](const auto& info) { return kindName(info.param).toStdString(); });
+
+TEST_F(PlayerTest, playbackFramesRiseWhileReportsComeEvery100ms)
+{
+    const QString path = makeNumberedVideo(VideoKind::Mpeg2Program, fixtureDir().path(), kFrames);
+    ASSERT_TRUE(choose(path).ok);
+    QSignalSpy reports(&m_player, &MediaPlayer::PositionReport);
+    std::vector<std::int32_t> seen;
+    QObject::connect(&m_player, &MediaPlayer::PositionReport, &m_view, [&] {
+        seen.push_back(m_player.GetVideoPosition());
+        EXPECT_EQ(drawnNumber(), m_player.GetVideoPosition()); // drawn == reported, mid-play too
+    });
+    m_player.PlayFrames(path, "0", "90");
+    EXPECT_TRUE(waitFor([&] { return reports.count() >= 5; }));
+    expectStandingOn(90);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.back(), seen.front());
+}
+
+TEST_F(PlayerTest, textsThatAreNotAFrameRangePlayNothing)
+{
+    const QString path = makeNumberedVideo(VideoKind::Mpeg2Program, fixtureDir().path(), kFrames);
+    ASSERT_TRUE(choose(path).ok);
+    m_player.PlayFrames(path, "20", "20");
+    expectStandingOn(20);
+    const struct {
+        QString path, start, end;
+    } bad[] = {
+        { path, "abc", "30" },
+        { path, "7.6", "30" },
+        { path, "", "30" },
+        { path, "-1", "30" },
+        { path, "30", "x" },
+        { path, "30", QString::number(kFrames + 1) }, // past the length
+        { path, "40", "30" },                         // backwards
+        { path, QString::number(kFrames), QString::number(kFrames) },
+        { path + ".other", "30", "30" }, // not the open video
+        { "", "30", "30" },
+    };
+    for (const auto& b : bad) {
+        m_player.PlayFrames(b.path, b.start, b.end);
+        settle(100);
+        EXPECT_FALSE(m_player.isPlaying()) << b.start.toStdString() << ".." << b.end.toStdString();
+        EXPECT_EQ(m_player.GetVideoPosition(), 20) << b.start.toStdString() << ".." << b.end.toStdString();
+    }
+    m_player.PlayFrames(path, " 30 ", "30"); // blanks around a number are allowed
+    expectStandingOn(30);
+}
+
+TEST_F(PlayerTest, failedOrCancelledOpenKeepsThePreviousVideo)
+{
+    const QString dir = fixtureDir().path();
+    const QString good = makeNumberedVideo(VideoKind::Mpeg2Program, dir, kFrames);
+    ASSERT_TRUE(choose(good).ok);
+    m_player.PlayFrames(good, "42", "42");
+    expectStandingOn(42);
+
+    QFile text(dir + "/notes.mpg");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a video at all\n");
+    text.close();
+    QFile(dir + "/empty.mpg").open(QIODevice::WriteOnly);
+    const QString audio = dir + "/sound.mpg";
+    ASSERT_TRUE(runFfmpeg({ "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "mp2", "-f", "mpeg", audio }));
+
+    for (const QString& bad : { text.fileName(), dir + "/empty.mpg", audio, dir + "/missing.mpg" }) {
+        m_player.SetVideoFile(bad);
+        const OpenResult r = m_player.OpenVideo();
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_TRUE(r.error.contains(bad)) << r.error.toStdString();
+        EXPECT_EQ(m_player.GetVideoFile(), good);
+        EXPECT_EQ(m_player.QueryLength(), QString::number(kFrames));
+        expectStandingOn(42);
+    }
+
+    const QString other = makeNumberedVideo(VideoKind::H264Mp4, dir, 300);
+    m_player.SetVideoFile(other);
+    std::vector<int> percents;
+    const OpenResult cancelled = m_player.OpenVideo([&](int p) {
+        percents.push_back(p);
+        return false;
+    });
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(percents.empty());
+    EXPECT_EQ(m_player.GetVideoFile(), good);
+    expectStandingOn(42);
+    m_player.PlayFrames(good, "43", "43"); // the old video still plays
+    expectStandingOn(43);
+
+    // A good open replaces it and starts at frame 0, reporting progress up to 100.
+    percents.clear();
+    m_player.SetVideoFile(other);
+    const OpenResult replaced = m_player.OpenVideo([&](int p) {
+        percents.push_back(p);
+        return true;
+    });
+    ASSERT_TRUE(replaced.ok) << replaced.error.toStdString();
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(m_player.GetVideoFile(), other);
+    EXPECT_EQ(m_player.QueryLength(), "300");
+    expectStandingOn(0);
+    m_player.PlayFrames(good, "43", "43"); // the old path is no longer the open video
+    settle(150);
+    EXPECT_EQ(m_player.GetVideoPosition(), 0);
+}
+
+TEST_F(PlayerTest, closeClearsTheViewAndStopsReports)
+{
+    m_player.CloseVideo(); // nothing open: nothing happens
+    m_player.PlayFrames("", "0", "0");
+    m_player.StepVideo();
+    m_player.PauseVideo();
+    EXPECT_EQ(m_player.QueryLength(), "");
+    EXPECT_EQ(m_player.GetVideoFile(), "");
+
+    const QString path = makeNumberedVideo(VideoKind::Mpeg1Program, fixtureDir().path(), kFrames);
+    ASSERT_TRUE(choose(path).ok);
+    QSignalSpy reports(&m_player, &MediaPlayer::PositionReport);
+    EXPECT_TRUE(waitFor([&] { return reports.count() >= 3; }));
+    m_player.PlayFrames(path, "0", QString::number(kFrames));
+    m_player.CloseVideo();
+    EXPECT_FALSE(m_view.hasFrame());
+    EXPECT_EQ(m_player.QueryLength(), "");
+    const int before = reports.count();
+    settle(400);
+    EXPECT_EQ(reports.count(), before);
+    EXPECT_FALSE(m_view.hasFrame()); // no late picture from the closed video
+    const QImage blank = m_view.grab().toImage();
+    EXPECT_EQ(qGray(blank.pixel(blank.width() / 2, blank.height() / 2)), 255);
+}
+
+} // namespace
