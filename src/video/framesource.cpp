@@ -352,6 +352,9 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
         return { FrameErrorKind::NotSupported,
             QStringLiteral("its pictures carry too few timestamps to be put in order") };
     }
+    if (order.empty() || std::any_of(corrupt.begin(), corrupt.begin() + order[0] + 1, [](bool c) { return c; }))
+        return { FrameErrorKind::NotSupported,
+            QStringLiteral("its first video picture is incomplete (truncated or damaged file)") };
     m_byFrame = order;
     for (std::int32_t n = 0; n < static_cast<std::int32_t>(order.size()); ++n)
         m_pictures[order[n]].presentation = n;
