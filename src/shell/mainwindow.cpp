@@ -3,7 +3,7 @@
 #include "appicon.h"
 #include "dialogs.h"
 #include "log/logdocument.h"
-#include "track/numbertext.h"
+#include "textread.h"
 #include "video/mediaplayer.h"
 #include "video/videoview.h"
 
@@ -354,9 +354,7 @@ char frmMediaViewer::decimalSeparator() const
 
 std::optional<std::int32_t> frmMediaViewer::readWholeNumber(QLineEdit* box, const QString& boxName)
 {
-    const QByteArray text = box->text().toLatin1();
-    if (auto value = textToInt32(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-            decimalSeparator()))
+    if (auto value = readInt32(box->text(), decimalSeparator()))
         return value;
     setStatus(tr("%1: \"%2\" is not a whole number; nothing was changed.").arg(boxName, box->text()));
     return std::nullopt;
@@ -364,9 +362,7 @@ std::optional<std::int32_t> frmMediaViewer::readWholeNumber(QLineEdit* box, cons
 
 std::optional<double> frmMediaViewer::readNumber(QLineEdit* box, const QString& boxName)
 {
-    const QByteArray text = box->text().toLatin1();
-    if (auto value = textToDouble(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-            decimalSeparator()))
+    if (auto value = readDouble(box->text(), decimalSeparator()))
         return value;
     setStatus(tr("%1: \"%2\" is not a number; nothing was changed.").arg(boxName, box->text()));
     return std::nullopt;

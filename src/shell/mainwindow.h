@@ -91,6 +91,7 @@ private:
     void onSaveLogClicked();
     void onFixationBackClicked();
     void onFixationNextClicked();
+    void stepFixation(std::int16_t (*step)(std::int16_t));
     bool reportSave(const struct SaveResult& result);
 
     // Helpers.

@@ -4,7 +4,7 @@
 #include "dialogs.h"
 #include "log/logdocument.h"
 #include "log/logline.h"
-#include "track/numbertext.h"
+#include "textread.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -107,28 +107,19 @@ void frmMediaViewer::CloseLog()
     mnuShowLog->setEnabled(false);
 }
 
-void frmMediaViewer::onFixationBackClicked()
-{
-    const QByteArray text = txtFixation->text().toLatin1();
-    const auto n = textToInt16(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), decimalSeparator());
-    if (!n) {
-        setStatus(tr("Fixation: \"%1\" is not a whole number from -32768 to 32767; nothing was changed.")
-                      .arg(txtFixation->text()));
-        return;
-    }
-    txtFixation->setText(QString::number(FixationDown(*n)));
-}
+void frmMediaViewer::onFixationBackClicked() { stepFixation(FixationDown); }
 
-void frmMediaViewer::onFixationNextClicked()
+void frmMediaViewer::onFixationNextClicked() { stepFixation(FixationUp); }
+
+void frmMediaViewer::stepFixation(std::int16_t (*step)(std::int16_t))
 {
-    const QByteArray text = txtFixation->text().toLatin1();
-    const auto n = textToInt16(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), decimalSeparator());
+    const auto n = readInt16(txtFixation->text(), decimalSeparator());
     if (!n) {
         setStatus(tr("Fixation: \"%1\" is not a whole number from -32768 to 32767; nothing was changed.")
                       .arg(txtFixation->text()));
         return;
     }
-    txtFixation->setText(QString::number(FixationUp(*n)));
+    txtFixation->setText(QString::number(step(*n)));
 }
 
 } // namespace rira

@@ -6,6 +6,7 @@
 #include "geo/signposts.h"
 #include "track/navigation.h"
 #include "track/trackreader.h"
+#include "textread.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -143,9 +144,7 @@ void frmMediaViewer::onLongSearchClicked()
 
 void frmMediaViewer::onTimeSearchClicked()
 {
-    const QByteArray typed = txtGPSTime->text().toLatin1();
-    if (const auto line
-        = FindByTime(m_state.trackTable, std::string_view(typed.constData(), static_cast<std::size_t>(typed.size()))))
+    if (const auto line = FindByTime(m_state.trackTable, latin1(txtGPSTime->text())))
         ShowRecord(*line, ShowRecordMode::Full);
     else
         setStatus(tr("No record has GPS time \"%1\"").arg(txtGPSTime->text().left(9)));
@@ -162,8 +161,7 @@ void frmMediaViewer::fillSignPosts()
 void frmMediaViewer::onSignPostChosen()
 {
     m_state.blnSignPostChosen = true;
-    const QByteArray text = lstSignPost->currentText().toLatin1();
-    if (const auto slot = SignPostTable::slotOf(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) {
+    if (const auto slot = SignPostTable::slotOf(latin1(lstSignPost->currentText()))) {
         m_state.dblSignLat = m_state.signPostTable.dblSignPostLat[static_cast<std::size_t>(*slot)];
         m_state.dblSignLong = m_state.signPostTable.dblSignPostLong[static_cast<std::size_t>(*slot)];
     }

@@ -3,7 +3,7 @@
 
 #include "dialogs.h"
 #include "sync/follow.h"
-#include "track/numbertext.h"
+#include "textread.h"
 #include "video/mediaplayer.h"
 #include "video/videoview.h"
 
@@ -63,10 +63,7 @@ bool frmMediaViewer::openVideoFile(const QString& chosenPath)
     m_player.FitDisplay();
     m_player.UseFrameUnits();
     txtNFrames->setText(m_player.QueryLength().trimmed());
-    const QByteArray length = txtNFrames->text().toLatin1();
-    m_state.lngVideoFrames = textToInt32(std::string_view(length.constData(), static_cast<std::size_t>(length.size())),
-        decimalSeparator())
-                                 .value_or(0);
+    m_state.lngVideoFrames = readInt32(txtNFrames->text(), decimalSeparator()).value_or(0);
     txtFrameStart->setText(QStringLiteral("0"));
     setStatus(tr("Opened %1: %2 frames.").arg(path, txtNFrames->text()));
     return true;
@@ -157,9 +154,7 @@ void frmMediaViewer::FollowVideoFrame()
 {
     if (!m_state.blnSyncOn || m_state.intRecordCount < 1)
         return;
-    const QByteArray text = txtCurrentFrame->text().toLatin1();
-    const auto frame
-        = textToInt32(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), decimalSeparator());
+    const auto frame = readInt32(txtCurrentFrame->text(), decimalSeparator());
     if (!frame)
         return;
     ShowRecord(FollowLine(m_state.lngSyncLine, m_state.lngSyncFrame, *frame, m_state.intRecordCount),

@@ -270,8 +270,9 @@ namespace {
             type(c.box, QStringLiteral("abc"));
             click(c.button);
             EXPECT_EQ(text(c.box), QStringLiteral("abc"));
-            if (std::string(c.box) != "txtDataLine")
+            if (std::string(c.box) != "txtDataLine") {
                 EXPECT_EQ(text("txtDataLine"), QStringLiteral("10"));
+            }
             EXPECT_TRUE(status().contains(QString::fromLatin1(c.name))) << status().toStdString();
             EXPECT_TRUE(status().contains(QStringLiteral("\"abc\""))) << status().toStdString();
         }

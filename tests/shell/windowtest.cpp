@@ -87,8 +87,9 @@ namespace {
             QWidget* w = control(c.name);
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->geometry(), QRect(px(c.left), px(c.top), px(c.width), px(c.height)));
-            if (c.caption)
+            if (c.caption) {
                 EXPECT_EQ(captionOf(w), QString::fromLatin1(c.caption));
+            }
             EXPECT_EQ(w->isEnabled(), c.enabled);
             EXPECT_TRUE(w->isVisible());
         }
