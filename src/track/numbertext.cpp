@@ -27,6 +27,9 @@ namespace {
             --e;
     }
 
+    constexpr double powersOfTen[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16 };
+
     // A period-separated number in [b, e) without blanks; from_chars in fixed format takes exactly the
     // typed form (no exponent, no hexadecimal) apart from a leading '+' and the words "inf" and "nan".
     std::optional<double> parsePeriodDecimal(const char* b, const char* e)
@@ -35,6 +38,27 @@ namespace {
             ++b;
             if (b < e && *b == '-')
                 return std::nullopt;
+        }
+        // The usual short number: its digits make an integer a double holds exactly, and dividing
+        // by an exact power of ten rounds once, correctly, so the result equals from_chars' own.
+        {
+            const char* p = b;
+            const bool negative = p < e && *p == '-';
+            if (negative)
+                ++p;
+            std::uint64_t mantissa = 0;
+            int digits = 0;
+            int decimals = 0;
+            for (; p < e && isDigit(*p) && digits < 16; ++p, ++digits)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            if (p < e && *p == '.') {
+                for (++p; p < e && isDigit(*p) && digits < 16; ++p, ++digits, ++decimals)
+                    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            }
+            if (p == e && digits > 0 && digits <= 15) {
+                const double v = static_cast<double>(mantissa) / powersOfTen[decimals];
+                return negative ? -v : v;
+            }
         }
         double value = 0.0;
         const auto r = std::from_chars(b, e, value, std::chars_format::fixed);

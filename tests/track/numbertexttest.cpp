@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 using namespace rira;
@@ -175,6 +177,26 @@ TEST(NumberText, ShownValueReadsBackToTheSameText)
             ASSERT_TRUE(back.has_value());
             EXPECT_EQ(formatCoordinate(*back, separator), shown);
         }
+    }
+}
+
+// Short numbers take a quicker path than long ones; both must give the correctly rounded double.
+TEST(NumberText, ReadsEveryDecimalToTheNearestDouble)
+{
+    std::mt19937_64 random(12345);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 18);
+        std::string text = random() % 2 ? "-" : "";
+        for (int d = 0; d < digits; ++d)
+            text += static_cast<char>('0' + random() % 10);
+        text.insert(text.size() - random() % static_cast<std::uint64_t>(digits + 1), ".");
+        if (text.back() == '.' && text.size() > 1 && random() % 2)
+            text.pop_back();
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::fixed);
+        const auto v = textToDouble(text, '.');
+        ASSERT_TRUE(v.has_value()) << text;
+        ASSERT_EQ(*v, expected) << text;
     }
 }
 
