@@ -283,7 +283,7 @@ namespace {
                 field = *parsed;
                 return true;
             }
-            if (textToDouble(value, '.'))
+            if (hasNumberForm(value))
                 fail(TrackReadError::Kind::OutOfRange, m_itemLine, range, showable(value));
             else
                 fail(TrackReadError::Kind::NotANumber, m_itemLine, "a number", showable(value));
