@@ -46,6 +46,12 @@ struct TrackReadResult {
     bool cancelled = false; // set when progress returned false
 };
 
+// How items are read where the format leaves room: line ends may be CRLF, LF or CR; blank lines
+// and blanks before or after an item are skipped; an empty item (two commas, or a comma before a
+// line end) is an empty time in item 2 and an error in a number item; a whole-number item written
+// with a fraction is rounded half to even and must still fit its field; a UTF-8 byte order mark at
+// the start is skipped; a quoted time must close on its own line.
+//
 // Reads the whole file in one pass. Never returns a partial table. The path is in the system's
 // 8-bit file name encoding (QFile::encodeName), and the error message names it in the same.
 TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& progress = {});
