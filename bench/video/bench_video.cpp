@@ -1,0 +1,271 @@
+// Speed of frame-exact video access on two-minute videos: open with the exact count, exact seeks,
+// forward and back steps, 1x playback and decoding throughput, beside the ffmpeg tools' figures.
+// Prints "name: value unit" lines. The videos are made once and kept in the cache folder
+// (first argument, or the build folder's bench-video-cache).
+#include "video/framecache.h"
+#include "video/framesource.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace rira;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kFrames = 3600; // two minutes at 29.97 frames per second
+constexpr int kDisplayWidth = 640;
+constexpr int kDisplayHeight = 360;
+
+struct VideoSpec {
+    const char* name;
+    int width;
+    int height;
+    const char* noise;
+    QStringList codec;
+    const char* file;
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void print(const QString& video, const char* what, double value, const char* unit)
+{
+    std::printf("video_%s_%s: %.2f %s\n", qPrintable(video), what, value, unit);
+    std::fflush(stdout);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+// Wall time of a command, in ms; -1 when it fails.
+double runTimed(const QString& program, const QStringList& args, QByteArray* output = nullptr)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return -1;
+    if (output)
+        *output = p.readAllStandardOutput();
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+QString makeVideo(const VideoSpec& spec, const QString& dir)
+{
+    const QString path = QDir(dir).filePath(spec.file);
+    if (QFileInfo(path).size() > 0)
+        return path;
+    // The numbered bars are drawn small and scaled up: the same pattern, made quickly.
+    const QString pattern = QStringLiteral("color=c=black:size=16x2:rate=30000/1001,"
+                                           "geq=lum='if(bitand(N\\,pow(2\\,X)),235,16)':cb=128:cr=128,"
+                                           "scale=%1:%2:flags=neighbor,noise=%3")
+                                .arg(spec.width)
+                                .arg(spec.height)
+                                .arg(spec.noise);
+    std::fprintf(stderr, "making %s (takes minutes)...\n", qPrintable(path));
+    QStringList args { "-hide_banner", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", pattern, "-frames:v",
+        QString::number(kFrames) };
+    args += spec.codec;
+    args += path + ".part";
+    if (runTimed("ffmpeg", args) < 0)
+        return {};
+    QFile::remove(path);
+    QFile::rename(path + ".part", path);
+    return path;
+}
+
+std::int64_t shownNumber(const Frame& f)
+{
+    std::int64_t n = 0;
+    for (int bar = 0; bar < 16; ++bar) {
+        const int x = static_cast<int>((bar + 0.5) * f.width / 16);
+        const std::uint8_t* px = f.data.data() + static_cast<std::size_t>(f.height / 2) * f.pitch + x * 4;
+        const int gray = (px[0] + px[1] + px[2]) / 3;
+        if (gray > 128)
+            n |= std::int64_t(1) << bar;
+    }
+    return n;
+}
+
+void benchVideo(const QString& name, const QString& path)
+{
+    // Open with the exact count, beside ffprobe's packet count (both with the file cached).
+    runTimed("ffprobe", { "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_packets", path });
+    std::vector<double> probe;
+    std::vector<double> open;
+    QByteArray probeOut;
+    for (int i = 0; i < 3; ++i) {
+        probe.push_back(runTimed("ffprobe",
+            { "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                "stream=nb_read_packets", "-of", "csv=p=0", path },
+            &probeOut));
+        FrameSource s;
+        const auto t0 = Clock::now();
+        if (FrameError e = s.open(path)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(e.message));
+            return;
+        }
+        open.push_back(ms(Clock::now() - t0));
+        if (s.frameCount() != kFrames)
+            std::fprintf(stderr, "%s: counted %d frames, made %d\n", qPrintable(name), s.frameCount(), kFrames);
+    }
+    print(name, "open_with_exact_count", percentile(open, 0.5), "ms");
+    print(name, "ffprobe_count_packets", percentile(probe, 0.5), "ms");
+    print(name, "open_vs_ffprobe", percentile(open, 0.5) / percentile(probe, 0.5), "x");
+    std::fprintf(stderr, "%s: ffprobe counts %s", qPrintable(name), probeOut.constData());
+
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> anyFrame(0, kFrames - 1);
+    int mismatches = 0;
+
+    {   // Exact random seeks.
+        FrameSource s;
+        s.open(path);
+        s.setOutputSize(kDisplayWidth, kDisplayHeight);
+        std::vector<double> t;
+        for (int i = 0; i < 40; ++i) {
+            const int n = anyFrame(random);
+            const auto t0 = Clock::now();
+            const FrameResult r = s.getFrame(n);
+            t.push_back(ms(Clock::now() - t0));
+            if (!r.frame || shownNumber(*r.frame) != n)
+                ++mismatches;
+        }
+        print(name, "exact_seek_median", percentile(t, 0.5), "ms");
+        print(name, "exact_seek_p95", percentile(t, 0.95), "ms");
+    }
+
+    FrameCache cache(std::make_unique<FrameSource>());
+    cache.source().open(path);
+    cache.setOutputSize(kDisplayWidth, kDisplayHeight);
+    {   // Forward steps, one at a time from a random place.
+        std::vector<double> t;
+        for (int run = 0; run < 6; ++run) {
+            const int start = anyFrame(random) % (kFrames - 60);
+            cache.getFrame(start);
+            for (int n = start + 1; n <= start + 50; ++n) {
+                const auto t0 = Clock::now();
+                const FrameResult r = cache.getFrame(n);
+                t.push_back(ms(Clock::now() - t0));
+                if (!r.frame || shownNumber(*r.frame) != n)
+                    ++mismatches;
+            }
+        }
+        print(name, "forward_step_median", percentile(t, 0.5), "ms");
+        print(name, "forward_step_p95", percentile(t, 0.95), "ms");
+    }
+    {   // Runs of 30 back steps from a random place reached by a seek.
+        std::vector<double> t;
+        for (int run = 0; run < 8; ++run) {
+            const int start = 31 + anyFrame(random) % (kFrames - 31);
+            cache.getFrame(start);
+            for (int n = start - 1; n >= start - 30; --n) {
+                const auto t0 = Clock::now();
+                const FrameResult r = cache.getFrame(n);
+                t.push_back(ms(Clock::now() - t0));
+                if (!r.frame || shownNumber(*r.frame) != n)
+                    ++mismatches;
+            }
+        }
+        print(name, "back_step_median", percentile(t, 0.5), "ms");
+        print(name, "back_step_p95", percentile(t, 0.95), "ms");
+    }
+    print(name, "frames_not_exact", mismatches, "frames");
+
+    {   // 1x playback driven by a steady clock: the frame due is decoded, later frames wait for
+        // their time, frames whose time passed while decoding are skipped.
+        FrameCache play(std::make_unique<FrameSource>());
+        play.source().open(path);
+        play.setOutputSize(kDisplayWidth, kDisplayHeight);
+        const FrameSource& s = play.source();
+        const int first = 100;
+        const double seconds = 60;
+        play.getFrame(first);
+        std::int32_t shown = first;
+        std::int64_t skipped = 0;
+        const auto start = Clock::now();
+        const double base = s.frameTime(first);
+        for (;;) {
+            const double now = base + std::chrono::duration<double>(Clock::now() - start).count();
+            if (now - base >= seconds)
+                break;
+            const std::int32_t due = s.frameAtTime(now);
+            const std::int32_t next = std::max(shown + 1, due);
+            if (next >= s.frameCount())
+                break;
+            play.getFrame(next);
+            const auto dueAt = start
+                + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s.frameTime(next) - base));
+            std::this_thread::sleep_until(dueAt);
+            skipped += next - shown - 1;
+            shown = next;
+        }
+        const double played = std::chrono::duration<double>(Clock::now() - start).count();
+        const double framesDue = played * (s.frameCount() - 1) / s.frameTime(s.frameCount() - 1);
+        print(name, "playback_1x_skipped_per_minute", skipped * 60.0 / played, "frames");
+        print(name, "playback_1x_skipped", 100.0 * skipped / framesDue, "%");
+    }
+
+    {   // Throughput of decoding every picture, beside the ffmpeg command.
+        FrameSource s;
+        s.open(path);
+        const auto t0 = Clock::now();
+        const int n = s.countByDecoding();
+        print(name, "decode_all", n / std::chrono::duration<double>(Clock::now() - t0).count(), "fps");
+        const double ff = runTimed("ffmpeg", { "-hide_banner", "-nostdin", "-v", "error", "-benchmark", "-i", path,
+                                                 "-map", "0:v:0", "-f", "null", "-" });
+        print(name, "ffmpeg_decode_all", ff > 0 ? kFrames * 1000.0 / ff : 0, "fps");
+        FrameSource t;
+        t.open(path);
+        t.setOutputSize(kDisplayWidth, kDisplayHeight);
+        const auto t1 = Clock::now();
+        for (int i = 0; i < 600; ++i)
+            t.getFrame(i);
+        print(name, "sequential_frames_at_display_size", 600 / std::chrono::duration<double>(Clock::now() - t1).count(),
+            "fps");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(RIRA_BENCH_CACHE);
+    QDir().mkpath(dir);
+    const VideoSpec specs[] = {
+        { "1080p_h264", 1920, 1080, "alls=20:allf=t",
+            { "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8500k", "-maxrate", "9M", "-bufsize", "18M", "-bf",
+                "3", "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-f", "mp4" },
+            "h264_1080p_3600.mp4" },
+        { "sd_mpeg2_ps", 720, 480, "alls=10:allf=t",
+            { "-c:v", "mpeg2video", "-b:v", "6M", "-maxrate", "9M", "-bufsize", "1835k", "-bf", "2", "-g", "15", "-f",
+                "vob" },
+            "mpeg2_sd_3600.mpg" },
+    };
+    for (const VideoSpec& spec : specs) {
+        const QString path = makeVideo(spec, dir);
+        if (path.isEmpty()) {
+            std::fprintf(stderr, "could not make the %s video\n", spec.name);
+            return 1;
+        }
+        benchVideo(spec.name, path);
+    }
+    return 0;
+}
