@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -366,6 +367,18 @@ std::optional<double> frmMediaViewer::readNumber(QLineEdit* box, const QString& 
         return value;
     setStatus(tr("%1: \"%2\" is not a number; nothing was changed.").arg(boxName, box->text()));
     return std::nullopt;
+}
+
+std::unique_ptr<QProgressDialog> frmMediaViewer::makeProgress(const QString& label, int maximum)
+{
+    // Shown only when the work lasts long enough to notice, so a short one never flashes it.
+    auto progress = std::make_unique<QProgressDialog>(label, tr("Cancel"), 0, maximum, this);
+    progress->setWindowTitle(QString::fromLatin1(kAppTitle));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(400);
+    progress->setAutoReset(false);
+    progress->setValue(0);
+    return progress;
 }
 
 void frmMediaViewer::setStatus(const QString& text) { statusBar()->showMessage(text); }

@@ -8,12 +8,14 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 class QTimer;
 
@@ -100,6 +102,7 @@ private:
     std::optional<std::int32_t> readWholeNumber(QLineEdit* box, const QString& boxName);
     std::optional<double> readNumber(QLineEdit* box, const QString& boxName);
     void setStatus(const QString& text);
+    std::unique_ptr<QProgressDialog> makeProgress(const QString& label, int maximum);
     void refuse(const QString& text);
 
     MediaPlayer& m_player;

@@ -39,12 +39,8 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
     const QString path = QDir::toNativeSeparators(chosenPath);
 
     // A long read shows a progress dialog that can cancel; a short one never flashes it.
-    QProgressDialog progress(tr("Reading %1 ...").arg(path), tr("Cancel"), 0, 1000, this);
-    progress.setWindowTitle(QString::fromLatin1(kAppTitle));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoReset(false);
-    progress.setValue(0);
+    const std::unique_ptr<QProgressDialog> dialog = makeProgress(tr("Reading %1 ...").arg(path), 1000);
+    QProgressDialog& progress = *dialog;
     QElapsedTimer clock;
     clock.start();
     auto onProgress = [&](std::int64_t done, std::int64_t total) {

@@ -30,12 +30,8 @@ bool frmMediaViewer::openVideoFile(const QString& chosenPath)
     const QString path = QDir::toNativeSeparators(chosenPath);
 
     // Finding the exact length of a long video takes a while: say so, and let it be cancelled.
-    QProgressDialog progress(tr("Opening %1 ...").arg(path), tr("Cancel"), 0, 100, this);
-    progress.setWindowTitle(QString::fromLatin1(kAppTitle));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoReset(false);
-    progress.setValue(0);
+    const std::unique_ptr<QProgressDialog> dialog = makeProgress(tr("Opening %1 ...").arg(path), 100);
+    QProgressDialog& progress = *dialog;
     auto onProgress = [&](int percent) {
         progress.setValue(percent);
         return !progress.wasCanceled();
