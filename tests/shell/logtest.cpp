@@ -151,6 +151,22 @@ namespace {
         EXPECT_EQ(read(second), kHeader.arg(QString(), next) + QStringLiteral("   1        0      1  three\n"));
     }
 
+    TEST_F(Log, OpenDocumentChosenAtTheFirstSaveIsKeptForLaterSaves)
+    {
+        const QString odt = dir.filePath(QStringLiteral("fixations"));
+        answerSave(odt, QStringLiteral("OpenDocument text (*.odt)"));
+        logData(QStringLiteral("one"));
+        logData(QStringLiteral("two"));
+        click("cmdSaveDataLog");
+        EXPECT_EQ(dialogs.count(QStringLiteral("save")), 1);
+        QFile file(odt + QStringLiteral(".odt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("PK"));
+        EXPECT_EQ(bytes.mid(30, 8), QByteArray("mimetype"));
+        EXPECT_EQ(bytes.mid(38, 39), QByteArray("application/vnd.oasis.opendocument.text"));
+    }
+
     TEST_F(Log, SaveLogWithNoLogSaysSo)
     {
         answerSave(logPath);
