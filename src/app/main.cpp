@@ -9,13 +9,22 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
-int main(int argc, char** argv)
+namespace {
+
+struct Arguments {
+    QString video;
+    QString track;
+};
+
+// Reads the command line before any window system is needed, so that --help and --version work
+// without a display. Exits on --help, --version and bad options, as a Linux program does.
+Arguments parseArguments(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("riradurid"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(rira::kAppTitle));
-    QApplication::setApplicationVersion(QStringLiteral(RIRA_VERSION));
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("riradurid"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RIRA_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -27,27 +36,40 @@ int main(int argc, char** argv)
         QStringLiteral("[VIDEO]"));
     parser.addPositionalArgument(QStringLiteral("TRACK.DAT"), QStringLiteral("GPS track file to load (optional)."),
         QStringLiteral("[TRACK.DAT]"));
-    parser.process(app);
+    parser.process(core);
 
-    QString video;
-    QString track;
-    const QStringList args = parser.positionalArguments();
-    if (args.size() > 2) {
+    Arguments args;
+    const QStringList given = parser.positionalArguments();
+    if (given.size() > 2) {
         std::fprintf(stderr, "riradurid: too many arguments; see --help\n");
-        return 2;
+        std::exit(2);
     }
-    if (args.size() == 1 && args[0].endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive))
-        track = args[0];
-    else if (!args.isEmpty())
-        video = args[0];
-    if (args.size() == 2)
-        track = args[1];
-    for (const QString& path : { video, track }) {
+    // A lone track file may be given without a video.
+    if (given.size() == 1 && given[0].endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive))
+        args.track = given[0];
+    else if (!given.isEmpty())
+        args.video = given[0];
+    if (given.size() == 2)
+        args.track = given[1];
+    for (const QString& path : { args.video, args.track }) {
         if (!path.isEmpty() && !QFileInfo(path).isFile()) {
             std::fprintf(stderr, "riradurid: %s: no such file\n", qPrintable(path));
-            return 2;
+            std::exit(2);
         }
     }
+    return args;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Arguments args = parseArguments(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("riradurid"));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(rira::kAppTitle));
+    QApplication::setApplicationVersion(QStringLiteral(RIRA_VERSION));
 
     rira::QtDialogs dialogs;
     rira::FfmpegPlayer player;
@@ -57,10 +79,10 @@ int main(int argc, char** argv)
 
     // As if chosen in the dialogs, once the window is up.
     QTimer::singleShot(0, &window, [&] {
-        if (!video.isEmpty())
-            window.openVideoFile(QFileInfo(video).absoluteFilePath());
-        if (!track.isEmpty())
-            window.loadTrackFile(QFileInfo(track).absoluteFilePath());
+        if (!args.video.isEmpty())
+            window.openVideoFile(QFileInfo(args.video).absoluteFilePath());
+        if (!args.track.isEmpty())
+            window.loadTrackFile(QFileInfo(args.track).absoluteFilePath());
     });
     return app.exec();
 }

@@ -36,14 +36,18 @@ namespace {
     constexpr int kClientWidthTwips = 12705;
     constexpr int kClientHeightTwips = 10320;
 
-    // The family the layout was drawn with, or the nearest sans-serif face this system has.
+    // The family the layout was drawn with, or the nearest sans-serif face this system has. That
+    // face is narrow; a condensed face a little smaller keeps every caption inside its control.
     QFont layoutFont(double pointSize, bool bold)
     {
         QFont font(QStringLiteral("MS Sans Serif"));
         font.setStyleHint(QFont::SansSerif);
-        if (!QFontDatabase::families().contains(QStringLiteral("MS Sans Serif")))
-            font.setFamilies({ QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans"),
-                QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif") });
+        if (!QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))) {
+            font.setFamilies({ QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif") });
+            if (pointSize < 10)
+                pointSize = pointSize * 7.5 / 8.25;
+        }
         font.setPointSizeF(pointSize);
         font.setBold(bold);
         return font;
