@@ -40,7 +40,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 void print(const QString& video, const char* what, double value, const char* unit)
 {
-    std::printf("video_%s_%s: %.2f %s\n", qPrintable(video), what, value, unit);
+    std::printf("video_%s_%s: %.3f %s\n", qPrintable(video), what, value, unit);
     std::fflush(stdout);
 }
 
@@ -134,6 +134,11 @@ void benchVideo(const QString& name, const QString& path)
     std::mt19937 random(11);
     std::uniform_int_distribution<int> anyFrame(0, kFrames - 1);
     int mismatches = 0;
+    auto mismatch = [&](int n, const FrameResult& r) {
+        ++mismatches;
+        std::fprintf(stderr, "%s: asked for frame %d, got %lld %s\n", qPrintable(name), n,
+            r.frame ? static_cast<long long>(shownNumber(*r.frame)) : -1LL, qPrintable(r.error.message));
+    };
 
     {   // Exact random seeks.
         FrameSource s;
@@ -146,7 +151,7 @@ void benchVideo(const QString& name, const QString& path)
             const FrameResult r = s.getFrame(n);
             t.push_back(ms(Clock::now() - t0));
             if (!r.frame || shownNumber(*r.frame) != n)
-                ++mismatches;
+                mismatch(n, r);
         }
         print(name, "exact_seek_median", percentile(t, 0.5), "ms");
         print(name, "exact_seek_p95", percentile(t, 0.95), "ms");
@@ -165,7 +170,7 @@ void benchVideo(const QString& name, const QString& path)
                 const FrameResult r = cache.getFrame(n);
                 t.push_back(ms(Clock::now() - t0));
                 if (!r.frame || shownNumber(*r.frame) != n)
-                    ++mismatches;
+                    mismatch(n, r);
             }
         }
         print(name, "forward_step_median", percentile(t, 0.5), "ms");
@@ -181,11 +186,12 @@ void benchVideo(const QString& name, const QString& path)
                 const FrameResult r = cache.getFrame(n);
                 t.push_back(ms(Clock::now() - t0));
                 if (!r.frame || shownNumber(*r.frame) != n)
-                    ++mismatches;
+                    mismatch(n, r);
             }
         }
         print(name, "back_step_median", percentile(t, 0.5), "ms");
         print(name, "back_step_p95", percentile(t, 0.95), "ms");
+        print(name, "back_step_max", percentile(t, 1.0), "ms"); // the one decode that starts each run
     }
     print(name, "frames_not_exact", mismatches, "frames");
 
@@ -259,7 +265,10 @@ int main(int argc, char** argv)
                 "vob" },
             "mpeg2_sd_3600.mpg" },
     };
+    const QByteArray only = qgetenv("RIRA_BENCH_ONLY"); // one video's name, to run it alone
     for (const VideoSpec& spec : specs) {
+        if (!only.isEmpty() && only != spec.name)
+            continue;
         const QString path = makeVideo(spec, dir);
         if (path.isEmpty()) {
             std::fprintf(stderr, "could not make the %s video\n", spec.name);

@@ -28,6 +28,15 @@ namespace {
     }
 
     // Recognises a packet again after a seek: its size and its first and last bytes.
+    std::uint64_t packetSignature(const AVPacket* pkt);
+    std::uint64_t signatureOf(const std::uint8_t* data, int size)
+    {
+        AVPacket view {};
+        view.data = const_cast<std::uint8_t*>(data);
+        view.size = size;
+        return packetSignature(&view);
+    }
+
     std::uint64_t packetSignature(const AVPacket* pkt)
     {
         std::uint64_t h = 1469598103934665603ull;
@@ -267,6 +276,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             if (d->pkt->pos >= 0)
                 lastPos = d->pkt->pos;
             e.pos = lastPos;
+            e.size = d->pkt->size;
             e.pts = d->pkt->pts == AV_NOPTS_VALUE ? INT64_MIN : d->pkt->pts;
             e.dts = d->pkt->dts == AV_NOPTS_VALUE ? INT64_MIN : d->pkt->dts;
             e.key = d->pkt->flags & AV_PKT_FLAG_KEY;
@@ -567,6 +577,24 @@ std::int32_t FrameSource::identify(const void* packet)
     return best;
 }
 
+// Reading resumed mid-way through a picture: the parser joins that picture's tail to the next
+// picture. The wanted picture is then the end of the packet; the rest is dropped.
+std::int32_t FrameSource::identifyTail(void* packet)
+{
+    auto* pkt = static_cast<AVPacket*>(packet);
+    const auto count = static_cast<std::int32_t>(m_pictures.size());
+    for (std::int32_t i = std::max(d->hint - 3, 0); i < std::min(d->hint + 4, count); ++i) {
+        const PictureEntry& e = m_pictures[i];
+        if (e.size >= pkt->size || e.signature != signatureOf(pkt->data + pkt->size - e.size, e.size))
+            continue;
+        const int skip = pkt->size - e.size;
+        pkt->data += skip;
+        pkt->size = e.size;
+        return i;
+    }
+    return -1;
+}
+
 FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::int32_t startAt,
     const std::function<void(std::shared_ptr<const Frame>)>& sink)
 {
@@ -636,7 +664,9 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
             av_packet_unref(pkt);
             continue;
         }
-        const std::int32_t idx = identify(pkt);
+        std::int32_t idx = identify(pkt);
+        if (idx < 0 && !started)
+            idx = identifyTail(pkt);
         if (idx < 0) {
             av_packet_unref(pkt);
             continue;

@@ -38,6 +38,7 @@ struct FrameResult {
 // What the index knows of one picture, in decode order.
 struct PictureEntry {
     std::int64_t pos = -1;      // byte position of the packet that holds it
+    std::int32_t size = 0;      // bytes of its packet
     std::int64_t pts = INT64_MIN; // timestamp from the container, INT64_MIN when it had none
     std::int64_t dts = INT64_MIN;
     std::uint64_t signature = 0; // size and bytes of the packet: recognises it again after a seek
@@ -93,6 +94,7 @@ private:
     FrameError feedUntil(std::int32_t target, std::int32_t first, std::int32_t startAt,
         const std::function<void(std::shared_ptr<const Frame>)>& sink);
     std::int32_t identify(const void* packet);
+    std::int32_t identifyTail(void* packet);
     std::shared_ptr<const Frame> convert(const void* avframe, std::int32_t number);
     void resetDecoder();
 

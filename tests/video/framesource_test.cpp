@@ -132,7 +132,7 @@ TEST_P(FrameSourceKinds, timesAndFramesRoundTrip)
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, FrameSourceKinds,
     ::testing::Values(VideoKind::Mpeg1Program, VideoKind::Mpeg2Program, VideoKind::Mpeg2Transport,
-        VideoKind::H264Mp4, VideoKind::Mpeg2LateStart),
+        VideoKind::H264Mp4, VideoKind::Mpeg2LateStart, VideoKind::Mpeg2Grainy),
     [](const auto& info) { return kindName(info.param).toStdString(); });
 
 struct BadFile {

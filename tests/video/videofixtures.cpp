@@ -14,6 +14,7 @@ QString kindName(VideoKind kind)
     case VideoKind::Mpeg2Transport: return QStringLiteral("mpeg2_ts");
     case VideoKind::H264Mp4: return QStringLiteral("h264_mp4");
     case VideoKind::Mpeg2LateStart: return QStringLiteral("mpeg2_ts_late_start");
+    case VideoKind::Mpeg2Grainy: return QStringLiteral("mpeg2_ps_grainy");
     }
     return {};
 }
@@ -62,6 +63,10 @@ QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int wi
         codec = { "-c:v", "mpeg2video", "-bf", "2", "-g", "15", "-q:v", "4", "-output_ts_offset", "10", "-f",
             "mpegts" };
         ext = "ts";
+        break;
+    case VideoKind::Mpeg2Grainy:
+        codec = { "-vf", "noise=c0s=20:c0f=t", "-c:v", "mpeg2video", "-bf", "2", "-g", "15", "-q:v", "2", "-f", "vob" };
+        ext = "mpg";
         break;
     }
     QDir().mkpath(dir);

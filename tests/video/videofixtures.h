@@ -16,6 +16,7 @@ enum class VideoKind {
     Mpeg2Transport,  // MPEG-2 in a transport stream (.ts)
     H264Mp4,         // H.264 with B pictures and groups of 250 in MP4
     Mpeg2LateStart,  // MPEG-2 transport stream whose first timestamp is 10 s
+    Mpeg2Grainy,     // MPEG-2 program stream with film grain: pictures start mid-way through packets
 };
 
 QString kindName(VideoKind kind);
