@@ -65,17 +65,25 @@ void BM_LoadTrack(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * g_file->bytes);
 }
-BENCHMARK(BM_LoadTrack)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The machine is shared, so one pass says little: five timed passes of at least a second each, and the
+// median of their rates is the figure.
+BENCHMARK(BM_LoadTrack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 
-// Passes everything to the console and keeps the load rate for the summary line.
+// Passes everything to the console, without colour codes so that the summary line can be picked out of
+// piped output, and keeps the median load rate for that line.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
+    RateReporter()
+        : ConsoleReporter(OO_Tabular)
+    {
+    }
     double bytesPerSecond = 0.0;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs) {
             const auto it = run.counters.find("bytes_per_second");
-            if (!run.error_occurred && it != run.counters.end() && run.run_type == Run::RT_Iteration)
+            if (!run.error_occurred && it != run.counters.end() && run.run_type == Run::RT_Aggregate
+                && run.aggregate_name == "median")
                 bytesPerSecond = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
