@@ -1,9 +1,8 @@
 // The whole scoring pass in the real window with the real player on numbered videos: the frame in
 // Current Frame is always the frame drawn in the picture area, and the track follows it.
-#include "fakes.h"
-#include "shell/mainwindow.h"
 #include "video/ffmpegplayer.h"
 #include "videofixtures.h"
+#include "windowfixture.h"
 
 #include "log/logdocument.h"
 
@@ -29,36 +28,8 @@ namespace {
         return dir.path();
     }
 
-    class EndToEnd : public ::testing::Test {
+    class EndToEnd : public WindowFixture<FfmpegPlayer> {
     protected:
-        FfmpegPlayer player;
-        ScriptedDialogs dialogs;
-        std::unique_ptr<frmMediaViewer> window;
-        QTemporaryDir dir;
-
-        void SetUp() override
-        {
-            window = std::make_unique<frmMediaViewer>(player, dialogs);
-            window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        }
-        void TearDown() override { window.reset(); }
-
-        QLineEdit* box(const char* name) const { return window->findChild<QLineEdit*>(QString::fromLatin1(name)); }
-        QString text(const char* name) const { return box(name)->text(); }
-        void click(const char* name)
-        {
-            auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name));
-            ASSERT_NE(b, nullptr);
-            ASSERT_TRUE(b->isEnabled()) << name;
-            QTest::mouseClick(b, Qt::LeftButton);
-        }
-        void type(const char* name, const QString& value)
-        {
-            box(name)->setFocus();
-            box(name)->selectAll();
-            QTest::keyClicks(box(name), value);
-        }
         std::int64_t pictureFrame() const
         {
             return readFrameNumber(window->findChild<QWidget*>(QStringLiteral("Picture1"))->grab().toImage());
@@ -68,7 +39,8 @@ namespace {
         // Waits until the player stands still on `frame`, reported and drawn.
         void expectStill(std::int32_t frame)
         {
-            QTRY_VERIFY_WITH_TIMEOUT(text("txtCurrentFrame") == QString::number(frame) && pictureFrame() == frame, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                text("txtCurrentFrame") == QString::number(frame) && pictureFrame() == frame, 20000);
             QTest::qWait(250); // two more reports: it stays there
             EXPECT_EQ(currentFrame(), frame);
             EXPECT_EQ(pictureFrame(), frame);
@@ -83,15 +55,11 @@ namespace {
         }
         QString writeTrack(const QString& name, int records)
         {
-            QByteArray out;
-            for (int k = 1; k <= records; ++k)
-                out += QByteArray::number(k) + ",\"12:00:" + QByteArray::number(k).rightJustified(4, '0') + "\",3,"
-                    + QByteArray::number(4447.72882 + k / 100000.0, 'f', 5) + ",9255.15447,0,0,0,0,0,0,0,0\r\n";
-            const QString path = dir.filePath(name);
-            QFile f(path);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(out);
-            return path;
+            return writeFile(name, trackOf(records, [](int k) {
+                return QByteArray::number(k) + ",\"12:00:" + QByteArray::number(k).rightJustified(4, '0')
+                    + "\",3," + QByteArray::number(4447.72882 + k / 100000.0, 'f', 5)
+                    + ",9255.15447,0,0,0,0,0,0,0,0";
+            }));
         }
     };
 
@@ -117,7 +85,7 @@ namespace {
         click("cmdFrameForward");
         expectStill(kFrames - 3);
 
-        // A back step far from the start of a group, then forward again.
+        // Update Start takes the frame shown as the next start.
         type("txtFrameStart", QStringLiteral("101"));
         click("cmdPlay");
         expectStill(kFrames - 1);
@@ -137,7 +105,8 @@ namespace {
         click("cmdPlay");
         QTRY_VERIFY_WITH_TIMEOUT(currentFrame() >= 30, 20000);
         click("cmdPause");
-        EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("cmdPause"))->text(), QStringLiteral("Continue"));
+        EXPECT_EQ(
+            window->findChild<QPushButton*>(QStringLiteral("cmdPause"))->text(), QStringLiteral("Continue"));
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
         QTest::qWait(300);
         const std::int32_t paused = currentFrame();
@@ -205,11 +174,13 @@ namespace {
             click("cmdRecordData");
             expected << QStringLiteral("01  %1  %2  %3  %4  look %5")
                             .arg(QString::number(fixation).rightJustified(2), text("txtDistance").left(7),
-                                text("txtCurrentFrame").rightJustified(5), text("txtDataLine").rightJustified(5))
+                                text("txtCurrentFrame").rightJustified(5),
+                                text("txtDataLine").rightJustified(5))
                             .arg(fixation);
             click("cmdFixationNext");
             click("cmdFrameForward");
-            QTRY_VERIFY_WITH_TIMEOUT(currentFrame() == frame + fixation && pictureFrame() == frame + fixation, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                currentFrame() == frame + fixation && pictureFrame() == frame + fixation, 20000);
         }
 
         // The next track closes the log: every logged line is in the file, under the header.

@@ -1,10 +1,12 @@
-// A real main window driven through its controls, with scripted dialogs and a test player.
+// A real main window driven through its controls, with scripted dialogs and a player: the test player
+// by default, the real one for end-to-end runs.
 #pragma once
 
 #include "fakes.h"
 #include "shell/mainwindow.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -13,13 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace rira::test {
 
-class WindowTest : public ::testing::Test {
+template <typename Player> class WindowFixture : public ::testing::Test {
 protected:
-    FakePlayer player;
+    Player player;
     ScriptedDialogs dialogs;
     std::unique_ptr<frmMediaViewer> window;
     QTemporaryDir dir;
@@ -78,8 +81,9 @@ protected:
             if (line) {
                 out += line(k);
             } else {
-                out += QByteArray::number(k + 100) + ",\"12:00:" + QByteArray::number(k).rightJustified(4, '0')
-                    + "\",3," + QByteArray::number(4447.0 + k / 1000.0, 'f', 5) + ","
+                out += QByteArray::number(k + 100)
+                    + ",\"12:00:" + QByteArray::number(k).rightJustified(4, '0') + "\",3,"
+                    + QByteArray::number(4447.0 + k / 1000.0, 'f', 5) + ","
                     + QByteArray::number(9255.0 + k / 1000.0, 'f', 5) + ",0,0,0,0,7,11,12,13.5";
             }
             out += "\r\n";
@@ -104,5 +108,7 @@ protected:
         ASSERT_EQ(list->currentText(), entry);
     }
 };
+
+using WindowTest = WindowFixture<FakePlayer>;
 
 } // namespace rira::test
