@@ -193,6 +193,24 @@ void benchVideo(const QString& name, const QString& path)
         print(name, "back_step_p95", percentile(t, 0.95), "ms");
         print(name, "back_step_max", percentile(t, 1.0), "ms"); // the one decode that starts each run
     }
+    {   // Runs of 30 back steps right after three seconds of playing, as when the analyst pauses on
+        // a fixation and steps back to where it began.
+        std::vector<double> t;
+        for (int run = 0; run < 8; ++run) {
+            const int start = anyFrame(random) % (kFrames - 90);
+            for (int n = start; n < start + 90; ++n)
+                cache.getFrame(n);
+            for (int n = start + 88; n >= start + 59; --n) {
+                const auto t0 = Clock::now();
+                const FrameResult r = cache.getFrame(n);
+                t.push_back(ms(Clock::now() - t0));
+                if (!r.frame || shownNumber(*r.frame) != n)
+                    mismatch(n, r);
+            }
+        }
+        print(name, "back_step_after_play_median", percentile(t, 0.5), "ms");
+        print(name, "back_step_after_play_max", percentile(t, 1.0), "ms");
+    }
     print(name, "frames_not_exact", mismatches, "frames");
 
     {   // 1x playback driven by a steady clock: the frame due is decoded, later frames wait for
