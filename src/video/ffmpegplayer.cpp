@@ -162,6 +162,9 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
 
     if (!error && first.error)
         error = first.error;
+    // A cancel that comes as the work ends is honoured all the same: nothing has changed yet.
+    if (!error && progress && (cancel.load() || (reported != 100 && !progress(100))))
+        error = { FrameErrorKind::Cancelled, QStringLiteral("opening was cancelled") };
     if (error) {
         m_fileSetting = m_lastGoodFile;
         result.cancelled = error.kind == FrameErrorKind::Cancelled;
@@ -169,9 +172,6 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
             result.error = error.message;
         return result;
     }
-    if (progress && reported != 100)
-        progress(100);
-
     if (m_open)
         closeCurrent();
     m_open = true;

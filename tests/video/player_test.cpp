@@ -237,6 +237,14 @@ TEST_F(PlayerTest, failedOrCancelledOpenKeepsThePreviousVideo)
     m_player.PlayFrames(good, "43", "43"); // the old video still plays
     expectStandingOn(43);
 
+    // A cancel pressed just as the work ends counts as well.
+    m_player.SetVideoFile(other);
+    const OpenResult cancelledAtTheEnd = m_player.OpenVideo([](int p) { return p < 100; });
+    EXPECT_FALSE(cancelledAtTheEnd.ok);
+    EXPECT_TRUE(cancelledAtTheEnd.cancelled);
+    EXPECT_EQ(m_player.GetVideoFile(), good);
+    expectStandingOn(43);
+
     // A good open replaces it and starts at frame 0, reporting progress up to 100.
     percents.clear();
     m_player.SetVideoFile(other);
