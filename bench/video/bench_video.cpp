@@ -178,9 +178,12 @@ void benchVideo(const QString& name, const QString& path)
     }
     {   // Runs of 30 back steps from a random place reached by a seek.
         std::vector<double> t;
+        std::vector<double> seek;
         for (int run = 0; run < 8; ++run) {
             const int start = 31 + anyFrame(random) % (kFrames - 31);
+            const auto t0 = Clock::now();
             cache.getFrame(start);
+            seek.push_back(ms(Clock::now() - t0));
             for (int n = start - 1; n >= start - 30; --n) {
                 const auto t0 = Clock::now();
                 const FrameResult r = cache.getFrame(n);
@@ -191,7 +194,9 @@ void benchVideo(const QString& name, const QString& path)
         }
         print(name, "back_step_median", percentile(t, 0.5), "ms");
         print(name, "back_step_p95", percentile(t, 0.95), "ms");
-        print(name, "back_step_max", percentile(t, 1.0), "ms"); // the one decode that starts each run
+        print(name, "back_step_max", percentile(t, 1.0), "ms");
+        // The seek that starts each run also keeps the second of frames before its target.
+        print(name, "seek_keeping_frames_before_median", percentile(seek, 0.5), "ms");
     }
     {   // Runs of 30 back steps right after three seconds of playing, as when the analyst pauses on
         // a fixation and steps back to where it began.
@@ -199,7 +204,7 @@ void benchVideo(const QString& name, const QString& path)
         for (int run = 0; run < 8; ++run) {
             const int start = anyFrame(random) % (kFrames - 90);
             for (int n = start; n < start + 90; ++n)
-                cache.getFrame(n);
+                cache.getFrame(n, FrameCache::Access::Playing);
             for (int n = start + 88; n >= start + 59; --n) {
                 const auto t0 = Clock::now();
                 const FrameResult r = cache.getFrame(n);
@@ -234,7 +239,7 @@ void benchVideo(const QString& name, const QString& path)
             const std::int32_t next = std::max(shown + 1, due);
             if (next >= s.frameCount())
                 break;
-            play.getFrame(next);
+            play.getFrame(next, FrameCache::Access::Playing);
             const auto dueAt = start
                 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s.frameTime(next) - base));
             std::this_thread::sleep_until(dueAt);

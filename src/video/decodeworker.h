@@ -20,7 +20,7 @@ public:
 
     // Both run on the worker's thread (queued calls).
     void setCache(std::shared_ptr<FrameCache> cache);
-    void decode(quint64 id, std::int32_t frame, int width, int height);
+    void decode(quint64 id, std::int32_t frame, int width, int height, FrameCache::Access access);
 
 signals:
     void decoded(quint64 id, std::shared_ptr<const rira::Frame> frame);

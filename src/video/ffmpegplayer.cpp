@@ -264,8 +264,10 @@ void FfmpegPlayer::request(std::int32_t n)
     const quint64 id = ++m_requestId;
     m_latest->store(id);
     m_inFlight = true;
+    const auto access = m_mode == Mode::Playing ? FrameCache::Access::Playing : FrameCache::Access::Still;
     QMetaObject::invokeMethod(
-        m_worker, [w = m_worker, id, n, width = w, height = h] { w->decode(id, n, width, height); },
+        m_worker,
+        [w = m_worker, id, n, width = w, height = h, access] { w->decode(id, n, width, height, access); },
         Qt::QueuedConnection);
 }
 

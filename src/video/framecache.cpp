@@ -8,6 +8,8 @@ namespace {
     // A miss this close behind the last frame asked for is taken as the start of a run of back
     // steps: the frames before it are decoded with it and kept.
     constexpr std::int32_t kBackStepReach = 600;
+    // Frames before the target of a jump that are kept from its decode: about a second of video.
+    constexpr std::int32_t kKeptBeforeJump = 30;
 }
 
 FrameCache::FrameCache(std::unique_ptr<FrameSource> source, std::size_t budgetBytes)
@@ -32,7 +34,7 @@ std::size_t FrameCache::frameBytes() const
     return std::max<std::size_t>(w * h * 4, 1);
 }
 
-FrameResult FrameCache::getFrame(std::int32_t n)
+FrameResult FrameCache::getFrame(std::int32_t n, Access access)
 {
     const std::int32_t last = m_last;
     m_last = n;
@@ -40,23 +42,37 @@ FrameResult FrameCache::getFrame(std::int32_t n)
         it->second.used = ++m_clock;
         return { it->second.frame, {} };
     }
+    if (access == Access::Playing) {
+        FrameResult result = m_source->getFrame(n);
+        if (result.frame)
+            store(result.frame);
+        return result;
+    }
     if (last >= 0 && n < last && last - n <= kBackStepReach) {
         // Keep at most half the budget from one decode, so the frames after n stay as well.
         const auto keep = static_cast<std::int32_t>(std::max<std::size_t>(m_budget / 2 / frameBytes(), 1));
-        const std::int32_t from = std::max(m_source->groupStart(n), n - keep + 1);
-        FrameResult result;
-        result.error = m_source->decodeRange(from, n, [&](std::shared_ptr<const Frame> f) {
-            if (f->number == n)
-                result.frame = f;
-            store(std::move(f));
-        });
-        if (!result.error && !result.frame)
-            result.error = { FrameErrorKind::CannotDecode, QStringLiteral("frame %1 could not be decoded").arg(n) };
-        return result;
+        return decodeKeeping(std::max(m_source->groupStart(n), n - keep + 1), n);
     }
-    FrameResult result = m_source->getFrame(n);
-    if (result.frame)
-        store(result.frame);
+    // A jump decodes the frames just before n on its way (from the group's start, or from where
+    // decoding stands): keeping the last of them makes the first back steps from n instant.
+    std::int32_t from = std::max(m_source->groupStart(n), n - kKeptBeforeJump);
+    if (m_source->continuesTo(n)) {
+        while (from < n && !m_source->continuesTo(from))
+            ++from; // already decoded, and no reason to go back for them
+    }
+    return decodeKeeping(from, n);
+}
+
+FrameResult FrameCache::decodeKeeping(std::int32_t from, std::int32_t n)
+{
+    FrameResult result;
+    result.error = m_source->decodeRange(from, n, [&](std::shared_ptr<const Frame> f) {
+        if (f->number == n)
+            result.frame = f;
+        store(std::move(f));
+    });
+    if (!result.error && !result.frame)
+        result.error = { FrameErrorKind::CannotDecode, QStringLiteral("frame %1 could not be decoded").arg(n) };
     return result;
 }
 

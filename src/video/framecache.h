@@ -1,5 +1,6 @@
 // Keeps recently decoded frames at display size around a FrameSource, so that a run of back steps
-// costs one decode of the group before them and a copy per step after that.
+// costs one decode of the group before them and a copy per step after that. A jump keeps the second
+// of frames before its target as well, so the first back steps after it cost nothing.
 #pragma once
 
 #include "framesource.h"
@@ -21,7 +22,10 @@ public:
 
     // Pictures come at this size; a change forgets what was kept.
     void setOutputSize(int width, int height);
-    FrameResult getFrame(std::int32_t n);
+    // A still frame is one the analyst stands on and steps from: a jump to it keeps the frames just
+    // before it. Playback only wants each frame once, and keeps no more than it shows.
+    enum class Access { Still, Playing };
+    FrameResult getFrame(std::int32_t n, Access access = Access::Still);
     bool contains(std::int32_t n) const { return m_frames.count(n) != 0; }
     std::size_t size() const { return m_frames.size(); }
 
@@ -30,6 +34,8 @@ private:
         std::shared_ptr<const Frame> frame;
         std::uint64_t used = 0;
     };
+    // Decodes from..n (from may be n), keeps them all and gives n.
+    FrameResult decodeKeeping(std::int32_t from, std::int32_t n);
     void store(std::shared_ptr<const Frame> frame);
     void evict();
     std::size_t frameBytes() const;

@@ -517,6 +517,16 @@ FrameResult FrameSource::getFrame(std::int32_t n)
     return result;
 }
 
+bool FrameSource::continuesTo(std::int32_t n) const
+{
+    // Carry on from where decoding stands when the frame is still to come and no keyframe lies
+    // between here and it (or it is close); otherwise decoding starts again from a keyframe.
+    if (!d->dec || n < 0 || n >= frameCount())
+        return false;
+    return d->positioned && !d->draining && n > d->lastDelivered && d->expect >= 0
+        && (m_startKey[n] <= d->expect || n - d->lastDelivered <= 32);
+}
+
 FrameError FrameSource::decodeRange(std::int32_t first, std::int32_t last,
     const std::function<void(std::shared_ptr<const Frame>)>& sink)
 {
@@ -526,11 +536,8 @@ FrameError FrameSource::decodeRange(std::int32_t first, std::int32_t last,
         return { FrameErrorKind::CannotDecode,
             QStringLiteral("frames %1 to %2 are outside the video's 0 to %3").arg(first).arg(last).arg(frameCount() - 1) };
 
-    // Carry on from where decoding stands when the frames asked for are still to come and no
-    // keyframe lies between here and them; otherwise start again from a keyframe.
     const std::int32_t key = m_startKey[first];
-    bool carryOn = d->positioned && !d->draining && first > d->lastDelivered && d->expect >= 0
-        && (key <= d->expect || first - d->lastDelivered <= 32);
+    bool carryOn = continuesTo(first);
     FrameError err;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::int32_t startAt = key;

@@ -77,6 +77,8 @@ public:
     int outputWidth() const { return m_outWidth; }
     int outputHeight() const { return m_outHeight; }
 
+    // Whether decoding frame n carries on from where decoding stands, without a seek.
+    bool continuesTo(std::int32_t n) const;
     // Decodes frame n (seeking only when n is not the next frame coming).
     FrameResult getFrame(std::int32_t n);
     // Decodes first..last and hands each frame to `sink` in increasing order; frames before

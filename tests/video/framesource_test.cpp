@@ -119,6 +119,38 @@ TEST_P(FrameSourceKinds, backStepRunsThroughTheCacheShowEachFrame)
     EXPECT_TRUE(cache.contains(0) || cache.contains(1));
 }
 
+TEST_P(FrameSourceKinds, jumpKeepsTheFramesJustBeforeItsTargetAndStepsOnWithoutSeeking)
+{
+    FrameCache cache(std::make_unique<FrameSource>());
+    ASSERT_FALSE(cache.source().open(m_path));
+    cache.setOutputSize(176, 120);
+    const std::int32_t target = 200;
+    ASSERT_TRUE(cache.getFrame(target).frame);
+    const std::int32_t kept = std::max(cache.source().groupStart(target), target - 30);
+    for (std::int32_t n = kept; n <= target; ++n)
+        EXPECT_TRUE(cache.contains(n)) << "frame " << n << " before the jump's target";
+    for (std::int32_t n = target + 1; n <= target + 5; ++n) {
+        EXPECT_TRUE(cache.source().continuesTo(n)) << "a step to " << n << " would seek";
+        const FrameResult r = cache.getFrame(n);
+        ASSERT_TRUE(r.frame) << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), n);
+    }
+    // A jump ahead that carries on decoding keeps the frames it passes as well.
+    const std::int32_t ahead = target + 25;
+    ASSERT_TRUE(cache.getFrame(ahead).frame);
+    for (std::int32_t n = std::max(cache.source().groupStart(ahead), target + 6); n <= ahead; ++n)
+        EXPECT_TRUE(cache.contains(n)) << "frame " << n << " passed on the way to " << ahead;
+
+    // Playback keeps only the frames it shows.
+    FrameCache playing(std::make_unique<FrameSource>());
+    ASSERT_FALSE(playing.source().open(m_path));
+    playing.setOutputSize(176, 120);
+    const FrameResult r = playing.getFrame(target, FrameCache::Access::Playing);
+    ASSERT_TRUE(r.frame);
+    EXPECT_EQ(shownNumber(*r.frame), target);
+    EXPECT_EQ(playing.size(), 1u);
+}
+
 TEST_P(FrameSourceKinds, timesAndFramesRoundTrip)
 {
     EXPECT_DOUBLE_EQ(m_source.frameTime(0), 0.0);
