@@ -160,18 +160,21 @@ void benchVideo(const QString& name, const QString& path)
     FrameCache cache(std::make_unique<FrameSource>());
     cache.source().open(path);
     cache.setOutputSize(kDisplayWidth, kDisplayHeight);
+    // One step to frame n through the cache: its time goes into `times`, a wrong frame is counted.
+    auto step = [&](int n, std::vector<double>& times) {
+        const auto t0 = Clock::now();
+        const FrameResult r = cache.getFrame(n);
+        times.push_back(ms(Clock::now() - t0));
+        if (!r.frame || shownNumber(*r.frame) != n)
+            mismatch(n, r);
+    };
     {   // Forward steps, one at a time from a random place.
         std::vector<double> t;
         for (int run = 0; run < 6; ++run) {
             const int start = anyFrame(random) % (kFrames - 60);
             cache.getFrame(start);
-            for (int n = start + 1; n <= start + 50; ++n) {
-                const auto t0 = Clock::now();
-                const FrameResult r = cache.getFrame(n);
-                t.push_back(ms(Clock::now() - t0));
-                if (!r.frame || shownNumber(*r.frame) != n)
-                    mismatch(n, r);
-            }
+            for (int n = start + 1; n <= start + 50; ++n)
+                step(n, t);
         }
         print(name, "forward_step_median", percentile(t, 0.5), "ms");
         print(name, "forward_step_p95", percentile(t, 0.95), "ms");
@@ -181,16 +184,9 @@ void benchVideo(const QString& name, const QString& path)
         std::vector<double> seek;
         for (int run = 0; run < 8; ++run) {
             const int start = 31 + anyFrame(random) % (kFrames - 31);
-            const auto t0 = Clock::now();
-            cache.getFrame(start);
-            seek.push_back(ms(Clock::now() - t0));
-            for (int n = start - 1; n >= start - 30; --n) {
-                const auto t0 = Clock::now();
-                const FrameResult r = cache.getFrame(n);
-                t.push_back(ms(Clock::now() - t0));
-                if (!r.frame || shownNumber(*r.frame) != n)
-                    mismatch(n, r);
-            }
+            step(start, seek);
+            for (int n = start - 1; n >= start - 30; --n)
+                step(n, t);
         }
         print(name, "back_step_median", percentile(t, 0.5), "ms");
         print(name, "back_step_p95", percentile(t, 0.95), "ms");
@@ -205,13 +201,8 @@ void benchVideo(const QString& name, const QString& path)
             const int start = anyFrame(random) % (kFrames - 90);
             for (int n = start; n < start + 90; ++n)
                 cache.getFrame(n, FrameCache::Access::Playing);
-            for (int n = start + 88; n >= start + 59; --n) {
-                const auto t0 = Clock::now();
-                const FrameResult r = cache.getFrame(n);
-                t.push_back(ms(Clock::now() - t0));
-                if (!r.frame || shownNumber(*r.frame) != n)
-                    mismatch(n, r);
-            }
+            for (int n = start + 88; n >= start + 59; --n)
+                step(n, t);
         }
         print(name, "back_step_after_play_median", percentile(t, 0.5), "ms");
         print(name, "back_step_after_play_max", percentile(t, 1.0), "ms");

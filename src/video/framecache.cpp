@@ -42,12 +42,8 @@ FrameResult FrameCache::getFrame(std::int32_t n, Access access)
         it->second.used = ++m_clock;
         return { it->second.frame, {} };
     }
-    if (access == Access::Playing) {
-        FrameResult result = m_source->getFrame(n);
-        if (result.frame)
-            store(result.frame);
-        return result;
-    }
+    if (access == Access::Playing)
+        return decodeKeeping(n, n);
     if (last >= 0 && n < last && last - n <= kBackStepReach) {
         // Keep at most half the budget from one decode, so the frames after n stay as well.
         const auto keep = static_cast<std::int32_t>(std::max<std::size_t>(m_budget / 2 / frameBytes(), 1));
