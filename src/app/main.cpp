@@ -1,11 +1,14 @@
 // riradurid [VIDEO] [TRACK.DAT]: the viewer, opening the given drive video and track at start.
+#include "seams/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/qtdialogs.h"
 #include "video/ffmpegplayer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -27,15 +30,16 @@ Arguments parseArguments(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(RIRA_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Scores eye fixations against a test-track drive: plays the drive video frame by frame, shows the GPS "
-        "track in step with it, and logs one line per fixation."));
+    parser.setApplicationDescription(
+        QStringLiteral("Scores eye fixations against a test-track drive: plays the drive video frame by "
+                       "frame, shows the GPS "
+                       "track in step with it, and logs one line per fixation."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("Drive video to open (optional)."),
         QStringLiteral("[VIDEO]"));
-    parser.addPositionalArgument(QStringLiteral("TRACK.DAT"), QStringLiteral("GPS track file to load (optional)."),
-        QStringLiteral("[TRACK.DAT]"));
+    parser.addPositionalArgument(QStringLiteral("TRACK.DAT"),
+        QStringLiteral("GPS track file to load (optional)."), QStringLiteral("[TRACK.DAT]"));
     parser.process(core);
 
     Arguments args;
@@ -72,8 +76,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(RIRA_VERSION));
 
     rira::QtDialogs dialogs;
+    rira::QtSettings settings;
     rira::FfmpegPlayer player;
-    rira::frmMediaViewer window(player, dialogs);
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataFolder);
+    rira::frmMediaViewer window({ player, dialogs, settings, dataFolder });
     QObject::connect(&window, &rira::frmMediaViewer::closed, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();
 

@@ -2,7 +2,7 @@
 
 #include "log/logfile.h"
 #include "log/logwindow.h"
-#include "shell/dialogs.h"
+#include "seams/dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "mainwindow.h"
 
 #include "appicon.h"
-#include "dialogs.h"
 #include "log/logdocument.h"
+#include "seams/dialogs.h"
 #include "textread.h"
 #include "video/mediaplayer.h"
 #include "video/videoview.h"
@@ -31,7 +31,10 @@ namespace {
 
     // Places on the window are laid out in twips, 15 to the pixel.
     constexpr int kTwipsPerPixel = 15;
-    constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+    constexpr int px(int twips)
+    {
+        return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+    }
 
     constexpr int kClientWidthTwips = 12705;
     constexpr int kClientHeightTwips = 10320;
@@ -43,8 +46,9 @@ namespace {
         QFont font(QStringLiteral("MS Sans Serif"));
         font.setStyleHint(QFont::SansSerif);
         if (!QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))) {
-            font.setFamilies({ QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
-                QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif") });
+            font.setFamilies({ QStringLiteral("Microsoft Sans Serif"),
+                QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
+                QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif") });
             if (pointSize < 10)
                 pointSize = pointSize * 7.5 / 8.25;
         }
@@ -57,14 +61,19 @@ namespace {
         int left, top, width, height;
     };
 
-    void place(QWidget* w, Place p) { w->setGeometry(px(p.left), px(p.top), px(p.width), px(p.height)); }
+    void place(QWidget* w, Place p)
+    {
+        w->setGeometry(px(p.left), px(p.top), px(p.width), px(p.height));
+    }
 
 } // namespace
 
-frmMediaViewer::frmMediaViewer(MediaPlayer& player, Dialogs& dialogs, QWidget* parent)
+frmMediaViewer::frmMediaViewer(const ViewerServices& services, QWidget* parent)
     : QMainWindow(parent)
-    , m_player(player)
-    , m_dialogs(dialogs)
+    , m_player(services.player)
+    , m_dialogs(services.dialogs)
+    , m_settings(services.settings)
+    , m_dataFolder(services.dataFolder)
 {
     setObjectName(QStringLiteral("frmMediaViewer"));
     setWindowTitle(QString::fromLatin1(kWindowCaption));
@@ -218,11 +227,38 @@ void frmMediaViewer::buildControls()
 
     // Keyboard order of the layout's tab indexes.
     const std::vector<QWidget*> tabOrder {
-        Picture1, txtRealLine, cmdTimeSearch, cmdLongSearch, cmdLatSearch, txtGPSTime, cmdSyncData, cmdNextData,
-        cmdBackData, txtDataLine, txtLongitude, txtLatitude, txtCurrentData, cmdLoadData, cmdFrameForward,
-        cmdFrameBack, txtCurrentFrame, txtFrameStart, txtNFrames, cmdVideo, cmdPause, cmdPlay, cmdDistance,
-        txtDistance, cmdUpdateStart, lstSignPost, cmdRecordData, txtMemo, txtFixation, cmdFixationBack,
-        cmdFixationNext, cmdSaveDataLog,
+        Picture1,
+        txtRealLine,
+        cmdTimeSearch,
+        cmdLongSearch,
+        cmdLatSearch,
+        txtGPSTime,
+        cmdSyncData,
+        cmdNextData,
+        cmdBackData,
+        txtDataLine,
+        txtLongitude,
+        txtLatitude,
+        txtCurrentData,
+        cmdLoadData,
+        cmdFrameForward,
+        cmdFrameBack,
+        txtCurrentFrame,
+        txtFrameStart,
+        txtNFrames,
+        cmdVideo,
+        cmdPause,
+        cmdPlay,
+        cmdDistance,
+        txtDistance,
+        cmdUpdateStart,
+        lstSignPost,
+        cmdRecordData,
+        txtMemo,
+        txtFixation,
+        cmdFixationBack,
+        cmdFixationNext,
+        cmdSaveDataLog,
     };
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -240,7 +276,7 @@ void frmMediaViewer::buildMenus()
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
 
-    QMenu* mnuFile = bar->addMenu(tr("&File"));
+    mnuFile = bar->addMenu(tr("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     cvf = mnuFile->addAction(tr("&Choose Video File..."));
     cvf->setObjectName(QStringLiteral("cvf"));
@@ -252,7 +288,16 @@ void frmMediaViewer::buildMenus()
     mnuExit = mnuFile->addAction(tr("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
 
-    QMenu* mnuHelp = bar->addMenu(tr("&Help"));
+    mnuEdit = bar->addMenu(tr("&Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuView = bar->addMenu(tr("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    mnuSync = bar->addMenu(tr("&Sync"));
+    mnuSync->setObjectName(QStringLiteral("mnuSync"));
+    mnuPlayback = bar->addMenu(tr("&Playback"));
+    mnuPlayback->setObjectName(QStringLiteral("mnuPlayback"));
+
+    mnuHelp = bar->addMenu(tr("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuAVIView = mnuHelp->addAction(tr("&About..."));
     mnuAVIView->setObjectName(QStringLiteral("mnuAVIView"));
@@ -385,7 +430,10 @@ std::unique_ptr<QProgressDialog> frmMediaViewer::makeProgress(const QString& lab
     return progress;
 }
 
-void frmMediaViewer::setStatus(const QString& text) { statusBar()->showMessage(text); }
+void frmMediaViewer::setStatus(const QString& text)
+{
+    statusBar()->showMessage(text);
+}
 
 void frmMediaViewer::refuse(const QString& text)
 {

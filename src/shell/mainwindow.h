@@ -6,6 +6,7 @@
 #include "viewerstate.h"
 
 #include <QMainWindow>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressDialog;
 class QPushButton;
 class QTimer;
@@ -23,7 +25,17 @@ namespace rira {
 
 class Dialogs;
 class MediaPlayer;
+class Settings;
 class VideoView;
+
+// What the window takes from outside: the program passes the real ones, tests their stand-ins.
+struct ViewerServices {
+    MediaPlayer& player;
+    Dialogs& dialogs;
+    Settings& settings;
+    // The user's data folder (recovery journals and other files the viewer keeps for itself).
+    QString dataFolder;
+};
 
 inline constexpr char kAppTitle[] = "Riradurid";
 inline constexpr char kWindowCaption[] = "Riradurid - Rovorivized Track - July 2002";
@@ -32,7 +44,7 @@ inline constexpr char kNoVideoCaption[] = "Current Video: none";
 class frmMediaViewer : public QMainWindow {
     Q_OBJECT
 public:
-    frmMediaViewer(MediaPlayer& player, Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit frmMediaViewer(const ViewerServices& services, QWidget* parent = nullptr);
     ~frmMediaViewer() override;
 
     // The same as choosing the file in the open dialog of Change Video / Load Data.
@@ -107,6 +119,8 @@ private:
 
     MediaPlayer& m_player;
     Dialogs& m_dialogs;
+    Settings& m_settings;
+    QString m_dataFolder;
     ViewerState m_state;
     bool m_unloaded = false;
 
@@ -162,6 +176,14 @@ private:
     QAction* mnuAVIView = nullptr;
     QAction* mnuShowLog = nullptr;
     QAction* filelabel = nullptr;
+
+    // Menus beside File and Help; each feature adds its actions (and their keys) to one of them.
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* mnuSync = nullptr;
+    QMenu* mnuPlayback = nullptr;
+    QMenu* mnuHelp = nullptr;
 };
 
 } // namespace rira

@@ -1,7 +1,7 @@
 // The window's fixation-log handlers: Log Data, Save Log, the fixation number, closing the log.
 #include "mainwindow.h"
 
-#include "dialogs.h"
+#include "seams/dialogs.h"
 #include "log/logdocument.h"
 #include "log/logline.h"
 #include "textread.h"

@@ -1,7 +1,7 @@
 // The window's track handlers: load a track file, show a record, step and search.
 #include "mainwindow.h"
 
-#include "dialogs.h"
+#include "seams/dialogs.h"
 #include "geo/geodesy.h"
 #include "geo/signposts.h"
 #include "track/navigation.h"

@@ -1,7 +1,7 @@
 // The window's playback controls and the track's following of the video.
 #include "mainwindow.h"
 
-#include "dialogs.h"
+#include "seams/dialogs.h"
 #include "sync/follow.h"
 #include "textread.h"
 #include "video/mediaplayer.h"

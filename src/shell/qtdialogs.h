@@ -1,7 +1,7 @@
 // The real dialogs: Qt's file dialogs and message boxes.
 #pragma once
 
-#include "dialogs.h"
+#include "seams/dialogs.h"
 
 namespace rira {
 

@@ -55,11 +55,20 @@ FfmpegPlayer::~FfmpegPlayer()
     delete m_worker; // its thread has ended; the open video closes with it
 }
 
-void FfmpegPlayer::ConfigurePlayer() { m_reportTimer.setInterval(kReportIntervalMs); }
+void FfmpegPlayer::ConfigurePlayer()
+{
+    m_reportTimer.setInterval(kReportIntervalMs);
+}
 
-void FfmpegPlayer::SetVideoFile(const QString& path) { m_fileSetting = path; }
+void FfmpegPlayer::SetVideoFile(const QString& path)
+{
+    m_fileSetting = path;
+}
 
-QString FfmpegPlayer::GetVideoFile() const { return m_fileSetting; }
+QString FfmpegPlayer::GetVideoFile() const
+{
+    return m_fileSetting;
+}
 
 void FfmpegPlayer::AttachDisplay(VideoView* view)
 {
@@ -74,9 +83,22 @@ void FfmpegPlayer::FitDisplay() { } // the view always scales the picture to its
 
 void FfmpegPlayer::UseFrameUnits() { } // positions are frames throughout
 
-QString FfmpegPlayer::QueryLength() { return m_open ? QString::number(m_length) : QString(); }
+std::optional<double> FfmpegPlayer::FrameTime(std::int32_t frame) const
+{
+    if (!m_open || frame < 0 || frame >= static_cast<std::int32_t>(m_times.size()))
+        return std::nullopt;
+    return m_times[static_cast<std::size_t>(frame)];
+}
 
-std::int32_t FfmpegPlayer::GetVideoPosition() { return m_open ? std::max(m_shown, 0) : 0; }
+QString FfmpegPlayer::QueryLength()
+{
+    return m_open ? QString::number(m_length) : QString();
+}
+
+std::int32_t FfmpegPlayer::GetVideoPosition()
+{
+    return m_open ? std::max(m_shown, 0) : 0;
+}
 
 void FfmpegPlayer::closeCurrent()
 {
@@ -84,7 +106,8 @@ void FfmpegPlayer::closeCurrent()
     m_reportTimer.stop();
     m_latest->store(++m_requestId);
     m_inFlight = false;
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->setCache(nullptr); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker] { w->setCache(nullptr); }, Qt::QueuedConnection);
     if (m_view)
         m_view->clearFrame();
     m_open = false;
@@ -130,7 +153,8 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
     std::atomic<bool> done { false };
     FrameError error;
     FrameResult first;
-    const auto [viewWidth, viewHeight] = m_view ? std::pair { m_view->width(), m_view->height() } : std::pair { 0, 0 };
+    const auto [viewWidth, viewHeight]
+        = m_view ? std::pair { m_view->width(), m_view->height() } : std::pair { 0, 0 };
 
     // Indexing reads the whole file: it runs beside the event loop, which keeps serving the window.
     std::thread opener([&] {
@@ -186,7 +210,8 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
     m_skipped = 0;
     m_mode = Mode::Still;
     m_target = 0;
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, cache] { w->setCache(cache); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, cache] { w->setCache(cache); }, Qt::QueuedConnection);
     show(first.frame);
     m_reportTimer.start();
     result.ok = true;

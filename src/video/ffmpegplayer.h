@@ -38,6 +38,7 @@ public:
     void PauseVideo() override;
     void StepVideo() override;
     std::int32_t GetVideoPosition() override;
+    std::optional<double> FrameTime(std::int32_t frame) const override;
 
     bool isOpen() const { return m_open; }
     bool isPlaying() const { return m_mode == Mode::Playing; }

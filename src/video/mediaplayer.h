@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace rira {
 
@@ -57,6 +58,9 @@ public:
     virtual void StepVideo() = 0;
     // The frame now drawn.
     virtual std::int32_t GetVideoPosition() = 0;
+    // Presentation time of `frame` in seconds from frame 0, from the video's own timestamps;
+    // nothing when no video is open or the frame is outside it.
+    virtual std::optional<double> FrameTime(std::int32_t frame) const = 0;
 
 signals:
     // Every 100 ms while a video is open, on the user-interface thread.

@@ -3,7 +3,7 @@
 #include "log/logfile.h"
 #include "log/logline.h"
 #include "log/logwindow.h"
-#include "shell/dialogs.h"
+#include "seams/dialogs.h"
 #include "ziptestreader.h"
 
 #include <QDir>

@@ -2,13 +2,14 @@
 // whose reports the test sends, and dialogs that answer from a script.
 #pragma once
 
-#include "shell/dialogs.h"
+#include "seams/dialogs.h"
 #include "video/mediaplayer.h"
 
 #include <QStringList>
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace rira::test {
 
@@ -20,6 +21,8 @@ public:
     bool failNextOpen = false;
     QString failReason = QStringLiteral("not a video file");
     std::int32_t position = 0;
+    // Presentation times of the first frames of the next video; later frames are 29.97 a second.
+    std::vector<double> frameTimes;
 
     void ConfigurePlayer() override { calls << QStringLiteral("ConfigurePlayer"); }
     void CloseVideo() override
@@ -61,6 +64,14 @@ public:
     void PauseVideo() override { calls << QStringLiteral("PauseVideo"); }
     void StepVideo() override { calls << QStringLiteral("StepVideo"); }
     std::int32_t GetVideoPosition() override { return position; }
+    std::optional<double> FrameTime(std::int32_t frame) const override
+    {
+        if (!m_open || frame < 0 || frame >= m_openLength)
+            return std::nullopt;
+        if (frame < static_cast<std::int32_t>(frameTimes.size()))
+            return frameTimes[static_cast<std::size_t>(frame)];
+        return frame * 1001.0 / 30000.0;
+    }
 
     // A position report of frame `frame`, as the player sends it every 100 ms.
     void report(std::int32_t frame)
@@ -125,7 +136,8 @@ public:
 
     int count(const QString& kind) const
     {
-        return static_cast<int>(std::count_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.kind == kind; }));
+        return static_cast<int>(
+            std::count_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.kind == kind; }));
     }
     const Shown* last(const QString& kind) const
     {

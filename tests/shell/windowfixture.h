@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fakes.h"
+#include "seams/settings.h"
 #include "shell/mainwindow.h"
 
 #include <QComboBox>
@@ -24,12 +25,19 @@ template <typename Player> class WindowFixture : public ::testing::Test {
 protected:
     Player player;
     ScriptedDialogs dialogs;
+    MemorySettings settings; // this test's own; a second window in the test sees what the first kept
+    QTemporaryDir dataDir; // this test's own data folder
     std::unique_ptr<frmMediaViewer> window;
     QTemporaryDir dir;
 
-    void SetUp() override
+    ViewerServices services() { return { player, dialogs, settings, dataDir.path() }; }
+
+    void SetUp() override { openWindow(); }
+    // Builds and shows a window, as a start of the program does (after closing any earlier one).
+    void openWindow()
     {
-        window = std::make_unique<frmMediaViewer>(player, dialogs);
+        window.reset();
+        window = std::make_unique<frmMediaViewer>(services());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

@@ -65,7 +65,10 @@ namespace {
         { "cmdSaveDataLog", 9000, 9960, 975, 255, "Save Log", false },
     };
 
-    int px(int twips) { return (twips + 7) / 15; }
+    int px(int twips)
+    {
+        return (twips + 7) / 15;
+    }
 
     QString captionOf(QWidget* w)
     {
@@ -99,7 +102,8 @@ namespace {
     {
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Riradurid - Rovorivized Track - July 2002"));
         EXPECT_EQ(window->centralWidget()->size(), QSize(847, 688));
-        EXPECT_EQ(window->frameGeometry().topLeft(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+        EXPECT_EQ(window->frameGeometry().topLeft(),
+            QGuiApplication::primaryScreen()->availableGeometry().topLeft());
         const QList<QSize> sizes = window->windowIcon().availableSizes();
         EXPECT_TRUE(sizes.contains(QSize(32, 32)));
         EXPECT_TRUE(sizes.contains(QSize(16, 16)));
@@ -130,7 +134,8 @@ namespace {
         auto* label1 = control<QLabel>("Label1");
         EXPECT_FALSE(label1->isVisible());
         EXPECT_TRUE(label1->text().startsWith(QStringLiteral("Video output is in the Video window.")));
-        EXPECT_TRUE(label1->text().contains(QStringLiteral("following:\n\n1. Stop any playing video.\n2. Choose")));
+        EXPECT_TRUE(
+            label1->text().contains(QStringLiteral("following:\n\n1. Stop any playing video.\n2. Choose")));
 
         auto* list = control<QComboBox>("lstSignPost");
         EXPECT_EQ(list->count(), 18);
@@ -142,12 +147,14 @@ namespace {
         EXPECT_FALSE(list->isEditable());
 
         const auto actions = window->menuBar()->actions();
-        ASSERT_EQ(actions.size(), 3);
-        EXPECT_EQ(actions[0]->text(), QStringLiteral("&File"));
-        EXPECT_EQ(actions[1]->text(), QStringLiteral("&Help"));
-        EXPECT_EQ(actions[2]->objectName(), QStringLiteral("filelabel"));
-        EXPECT_EQ(actions[2]->text(), QStringLiteral("Current Video: none"));
-        EXPECT_EQ(actions[2]->menu(), nullptr);
+        ASSERT_EQ(actions.size(), 7);
+        const QStringList menus { QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&View"),
+            QStringLiteral("&Sync"), QStringLiteral("&Playback"), QStringLiteral("&Help") };
+        for (int i = 0; i < menus.size(); ++i)
+            EXPECT_EQ(actions[i]->text(), menus[i]);
+        EXPECT_EQ(actions[6]->objectName(), QStringLiteral("filelabel"));
+        EXPECT_EQ(actions[6]->text(), QStringLiteral("Current Video: none"));
+        EXPECT_EQ(actions[6]->menu(), nullptr);
         EXPECT_EQ(window->findChild<QAction*>("cvf")->text(), QStringLiteral("&Choose Video File..."));
         EXPECT_EQ(window->findChild<QAction*>("mnuExit")->text(), QStringLiteral("E&xit"));
         EXPECT_EQ(window->findChild<QAction*>("mnuAVIView")->text(), QStringLiteral("&About..."));
