@@ -101,6 +101,7 @@ FrameError FrameSource::open(const QString& path, const IndexProgress& progress)
         return { FrameErrorKind::NotSupported,
             QStringLiteral("%1: its video cannot be decoded (%2)").arg(path, avError(rc)) };
     }
+    d->path = path;
     d->pkt = av_packet_alloc();
     d->part = av_packet_alloc();
     d->frame = av_frame_alloc();

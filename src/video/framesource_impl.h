@@ -29,6 +29,7 @@ struct FrameSource::Impl {
     AVPacket* part = nullptr; // one picture of a packet that holds several
     AVFrame* frame = nullptr;
     int stream = -1;
+    QString path;
     bool byteSeek = false;
     bool mpegVideo = false;
     bool mpeg4 = false;

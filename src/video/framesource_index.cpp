@@ -1,9 +1,11 @@
 // Building the index of a video: one demux pass that lists every picture and puts the pictures in
 // presentation order.
+#include "aviscan.h"
 #include "framesource_impl.h"
 #include "pictureheaders.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rira {
 
@@ -57,6 +59,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
     std::vector<bool> corrupt;
     mpeg4::StreamState vol;
     bool packedChain = false;
+    std::int64_t packetsRead = 0;
     if (d->mpeg4 && st->codecpar->extradata_size > 0)
         mpeg4::splitVops(st->codecpar->extradata, st->codecpar->extradata_size, vol);
     for (;;) {
@@ -70,6 +73,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             break;
         }
         if (d->pkt->stream_index == d->stream && d->pkt->size > 0) {
+            ++packetsRead;
             PictureEntry e;
             if (d->pkt->pos >= 0)
                 lastPos = d->pkt->pos;
@@ -117,6 +121,19 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             }
         }
     }
+    // An AVI file is read as its index says; a damaged index reads other pictures than the file holds.
+    if (!std::strcmp(fmt->iformat->name, "avi")) {
+        const auto chunks = countAviChunks(d->path, d->stream);
+        if (chunks && chunks->hasIndex && chunks->nonEmpty != packetsRead)
+            return { FrameErrorKind::NotSupported,
+                QStringLiteral(
+                    "the index of this AVI file is damaged: it leads to %1 video chunks where the file "
+                    "holds %2 (remaking the index, for example by copying the streams into a new file, "
+                    "would let it open)")
+                    .arg(packetsRead)
+                    .arg(chunks->nonEmpty) };
+    }
+
     // A file cut short ends in a damaged picture, which is not counted.
     bool cutShort = false;
     while (!m_pictures.empty() && corrupt.back()) {
@@ -133,10 +150,13 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
 
     // A recording cut out of a longer one starts mid-group: frames start at the first keyframe,
     // and the pictures before it, which refer to pictures that are not in the file, are no frames.
-    const auto firstKeyIt = std::find_if(m_pictures.begin(), m_pictures.end(),
+    auto firstKeyIt = std::find_if(m_pictures.begin(), m_pictures.end(),
         [](const PictureEntry& e) { return e.key && e.presentation != kNotAFrame; });
+    if (firstKeyIt == m_pictures.end()) // no keyframes marked at all: decoding starts at the beginning
+        firstKeyIt = std::find_if(m_pictures.begin(), m_pictures.end(),
+            [](const PictureEntry& e) { return e.presentation != kNotAFrame; });
     if (firstKeyIt == m_pictures.end())
-        return { FrameErrorKind::NotSupported, QStringLiteral("holds no keyframe to start decoding from") };
+        return { FrameErrorKind::NotSupported, QStringLiteral("holds no video pictures") };
     const auto firstKey = static_cast<std::int32_t>(firstKeyIt - m_pictures.begin());
     for (std::int32_t i = 0; i < firstKey; ++i)
         m_pictures[i].presentation = kNotAFrame;

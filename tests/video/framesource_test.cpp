@@ -210,6 +210,78 @@ TEST(FrameSourceMpeg4, aPictureThatIsNotCodedIsAFrameRepeatingTheOneBefore)
     }
 }
 
+// AVI files whose index at the end is missing or damaged: each opens frame-exact by reading the
+// chunks themselves, or is refused with a reason; never with a wrong count.
+struct AviIndexCase {
+    const char* name;
+    bool opens;
+};
+
+class FrameSourceAviIndex : public ::testing::TestWithParam<AviIndexCase> { };
+
+QString damageAviIndex(const QString& path, const QString& how)
+{
+    QFile in(path);
+    in.open(QIODevice::ReadOnly);
+    QByteArray data = in.readAll();
+    const int at = data.lastIndexOf("idx1");
+    if (at < 0)
+        return {};
+    auto u32 = [&data](int i) {
+        return quint32(quint8(data[i])) | quint32(quint8(data[i + 1])) << 8
+            | quint32(quint8(data[i + 2])) << 16 | quint32(quint8(data[i + 3])) << 24;
+    };
+    auto put = [&data](int i, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            data[i + k] = char((v >> (8 * k)) & 0xff);
+    };
+    const quint32 size = u32(at + 4);
+    if (how == "missing") {
+        data.replace(at, 4, "JUNK");
+    } else if (how == "wrong_offsets") {
+        for (quint32 e = 0; e < size / 16; e += 3)
+            put(at + 8 + int(e) * 16 + 8, 12345);
+    } else if (how == "half") {
+        put(at + 4, size / 2 / 16 * 16);
+    } else if (how == "no_keyframes") {
+        for (quint32 e = 0; e < size / 16; ++e)
+            put(at + 8 + int(e) * 16 + 4, 0);
+    }
+    const QString out = fixtureDir().path() + "/index_" + how + ".avi";
+    QFile file(out);
+    file.open(QIODevice::WriteOnly);
+    file.write(data);
+    return out;
+}
+
+TEST_P(FrameSourceAviIndex, opensExactlyOrIsRefusedWithAReason)
+{
+    const QString whole = makeNumberedVideo(VideoKind::Mpeg4Avi, fixtureDir().path(), kFrames);
+    ASSERT_FALSE(whole.isEmpty());
+    const QString path = damageAviIndex(whole, GetParam().name);
+    ASSERT_FALSE(path.isEmpty());
+    FrameSource source;
+    const FrameError error = source.open(path);
+    if (!GetParam().opens) {
+        EXPECT_EQ(error.kind, FrameErrorKind::NotSupported) << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains("index")) << error.message.toStdString();
+        EXPECT_FALSE(source.isOpen());
+        return;
+    }
+    ASSERT_FALSE(error) << error.message.toStdString();
+    EXPECT_EQ(source.frameCount(), kFrames);
+    for (const std::int32_t n : { kFrames - 1, 0, 137, 136, 200, 1, 399, 398 }) {
+        const FrameResult r = source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), n);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameSourceAviIndex,
+    ::testing::Values(AviIndexCase { "missing", true }, AviIndexCase { "no_keyframes", true },
+        AviIndexCase { "wrong_offsets", false }, AviIndexCase { "half", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Recordings cut out of longer ones, as splitters and capture tools leave them.
 struct CutCase {
     const char* name;
