@@ -21,7 +21,10 @@ namespace rira {
 namespace {
     const QString followGpsTimeKey = QStringLiteral("sync/followGpsTime");
 
-    QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+    QString fromStd(const std::string& s)
+    {
+        return QString::fromStdString(s);
+    }
 } // namespace
 
 void frmMediaViewer::buildGpsTimeActions()
@@ -36,8 +39,8 @@ void frmMediaViewer::buildGpsTimeActions()
 
     mnuFindGpsTime = mnuSync->addAction(tr("Find Record at GPS &Time"));
     mnuFindGpsTime->setObjectName(QStringLiteral("mnuFindGpsTime"));
-    mnuFindGpsTime->setStatusTip(
-        tr("Show the record logged at the time typed in GPS Time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f)"));
+    mnuFindGpsTime->setStatusTip(tr(
+        "Show the record logged at the time typed in GPS Time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f)"));
     mnuFindGpsTime->setEnabled(false); // as the Time button: from the first track on
 
     lblGpsFollow = new QLabel(this);
@@ -117,8 +120,10 @@ std::int32_t frmMediaViewer::followedLine(std::int32_t frame)
                                 .arg(byFrames));
         return byFrames;
     }
-    const std::int32_t line = FollowLineByGpsTime(*checked.times, m_state.lngSyncLine, *syncSeconds, *frameSeconds);
-    showGpsFollowStatus(tr("GPS time: record %1; one record per 3 frames would show %2").arg(line).arg(byFrames));
+    const std::int32_t line
+        = FollowLineByGpsTime(*checked.times, m_state.lngSyncLine, *syncSeconds, *frameSeconds);
+    showGpsFollowStatus(
+        tr("GPS time: record %1; one record per 3 frames would show %2").arg(line).arg(byFrames));
     return line;
 }
 
@@ -149,9 +154,10 @@ void frmMediaViewer::onFindGpsTimeTriggered()
     const TrackTimes& times = *checked.times;
     const std::optional<std::int32_t> line = times.findTimeOfDay(*timeOfDay);
     if (!line) {
-        setStatus(tr("No record was logged at GPS time %1: the track runs from %2 to %3; nothing was changed.")
-                      .arg(fromStd(FormatGpsTime(*timeOfDay)), fromStd(FormatGpsTime(times.millis(1))),
-                          fromStd(FormatGpsTime(times.millis(times.count())))));
+        setStatus(
+            tr("No record was logged at GPS time %1: the track runs from %2 to %3; nothing was changed.")
+                .arg(fromStd(FormatGpsTime(*timeOfDay)), fromStd(FormatGpsTime(times.millis(1))),
+                    fromStd(FormatGpsTime(times.millis(times.count())))));
         return;
     }
     ShowRecord(*line, ShowRecordMode::Full);

@@ -8,7 +8,10 @@ namespace {
 
     constexpr std::int64_t halfDay = kMillisPerDay / 2;
 
-    bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    bool isDigit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
 
     // Two digits at `at` as a number, or -1.
     int twoDigits(std::string_view text, std::size_t at)
@@ -100,7 +103,8 @@ std::string GpsTimeFault::message() const
     case Kind::Empty:
         return where + "expected a GPS time, found an empty item";
     case Kind::Unreadable:
-        return where + "expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found \"" + found + "\"";
+        return where + "expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found \"" + found
+            + "\"";
     case Kind::Backwards:
         break;
     }
@@ -110,7 +114,8 @@ std::string GpsTimeFault::message() const
 
 std::int32_t TrackTimes::lastAtOrBefore(std::int64_t millis) const
 {
-    return static_cast<std::int32_t>(std::upper_bound(m_millis.begin(), m_millis.end(), millis) - m_millis.begin());
+    return static_cast<std::int32_t>(
+        std::upper_bound(m_millis.begin(), m_millis.end(), millis) - m_millis.begin());
 }
 
 std::optional<std::int32_t> TrackTimes::findTimeOfDay(std::int64_t timeOfDay) const

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
-#include <QMenu>
 
 namespace rira::test {
 namespace {
@@ -18,9 +17,10 @@ namespace {
         tenths %= 864000;
         const QByteArray time = QByteArray::number(tenths / 36000).rightJustified(2, '0') + ':'
             + QByteArray::number(tenths / 600 % 60).rightJustified(2, '0') + ':'
-            + QByteArray::number(tenths / 10 % 60).rightJustified(2, '0') + '.' + QByteArray::number(tenths % 10);
-        return QByteArray::number(line) + ",\"" + time + "\",3," + QByteArray::number(4447.0 + line / 1000.0, 'f', 5)
-            + ",9255.00000,0,0,0,0,7,11,12,13.5";
+            + QByteArray::number(tenths / 10 % 60).rightJustified(2, '0') + '.'
+            + QByteArray::number(tenths % 10);
+        return QByteArray::number(line) + ",\"" + time + "\",3,"
+            + QByteArray::number(4447.0 + line / 1000.0, 'f', 5) + ",9255.00000,0,0,0,0,7,11,12,13.5";
     }
 
     constexpr int noonTenths = 12 * 36000;
@@ -37,20 +37,15 @@ namespace {
         // `count` records at 10 Hz from noon; `shift(line)` tenths added from some line on.
         QString tenHzTrack(const QString& name, int count, const std::function<int(int)>& shift = {})
         {
-            return writeFile(name,
-                trackOf(count, [&](int k) { return recordAt(k, noonTenths + (k - 1) + (shift ? shift(k) : 0)); }));
+            return writeFile(name, trackOf(count, [&](int k) {
+                return recordAt(k, noonTenths + (k - 1) + (shift ? shift(k) : 0));
+            }));
         }
-        QAction* followItem() const { return window->findChild<QAction*>(QStringLiteral("mnuFollowGpsTime")); }
-        // Opens the Sync menu with Alt+S and picks the item whose mnemonic is `key`.
-        void chooseSyncItem(Qt::Key key)
+        QAction* followItem() const
         {
-            auto* menu = window->findChild<QMenu*>(QStringLiteral("mnuSync"));
-            ASSERT_NE(menu, nullptr);
-            QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
-            QTRY_VERIFY(menu->isVisible());
-            QTest::keyClick(menu, key);
-            QTRY_VERIFY(!menu->isVisible());
+            return window->findChild<QAction*>(QStringLiteral("mnuFollowGpsTime"));
         }
+        void chooseSyncItem(Qt::Key key) { chooseMenuItem("mnuSync", key); }
         void switchFollowGpsTime() { chooseSyncItem(Qt::Key_G); }
         void anchor(const QString& line, int frame)
         {
@@ -99,7 +94,8 @@ namespace {
             EXPECT_EQ(text("txtRealLine"), QString::fromLatin1(line));
         }
         player.report(17983);
-        EXPECT_EQ(followStatus(), QStringLiteral("GPS time: record 5951; one record per 3 frames would show 5995"));
+        EXPECT_EQ(
+            followStatus(), QStringLiteral("GPS time: record 5951; one record per 3 frames would show 5995"));
 
         // Off: one record per 3 frames again, and the status says nothing of GPS time.
         switchFollowGpsTime();
@@ -132,7 +128,8 @@ namespace {
         switchFollowGpsTime();
         anchor(QStringLiteral("1"), 0);
         EXPECT_EQ(lineAtFrame(17983), QStringLiteral("6001"));
-        dialogs.saveAnswers.push_back({ dir.filePath(QStringLiteral("log.txt")), QStringLiteral("Plain text (*.txt)") });
+        dialogs.saveAnswers.push_back(
+            { dir.filePath(QStringLiteral("log.txt")), QStringLiteral("Plain text (*.txt)") });
         click("cmdRecordData");
         ASSERT_NE(window->state().objLogApp, nullptr);
         EXPECT_TRUE(window->state().objLogApp->plainText().contains(QStringLiteral("  17983   6001  ")))
@@ -150,9 +147,10 @@ namespace {
         const auto* shown = dialogs.last(QStringLiteral("message"));
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->text,
-            QStringLiteral("Follow GPS Time cannot be used with the track %1:\nrecord 57: the GPS time goes "
-                           "backwards: \"12:00:04.0\" after \"12:00:05.6\" in record 56\n\nThe record follows the "
-                           "video at one record per 3 frames.")
+            QStringLiteral(
+                "Follow GPS Time cannot be used with the track %1:\nrecord 57: the GPS time goes "
+                "backwards: \"12:00:04.0\" after \"12:00:05.6\" in record 56\n\nThe record follows the "
+                "video at one record per 3 frames.")
                 .arg(QDir::toNativeSeparators(bad)));
         EXPECT_EQ(lineAtFrame(330), QStringLiteral("20"));
         EXPECT_EQ(followStatus(), QString());
@@ -166,12 +164,14 @@ namespace {
         switchFollowGpsTime();
         ASSERT_TRUE(followItem()->isChecked());
         const int messages = dialogs.count(QStringLiteral("message"));
-        loadTrack(writeFile(QStringLiteral("empty.DAT"),
-            trackOf(20, [](int k) { return k == 12 ? QByteArray("12,,3,4447.0,9255.0,0,0,0,0,7,11,12,13.5") : recordAt(k, k); })));
+        loadTrack(writeFile(QStringLiteral("empty.DAT"), trackOf(20, [](int k) {
+            return k == 12 ? QByteArray("12,,3,4447.0,9255.0,0,0,0,0,7,11,12,13.5") : recordAt(k, k);
+        })));
         EXPECT_FALSE(followItem()->isChecked());
         ASSERT_EQ(dialogs.count(QStringLiteral("message")), messages + 1);
-        EXPECT_TRUE(dialogs.last(QStringLiteral("message"))
-                        ->text.contains(QStringLiteral("record 12: expected a GPS time, found an empty item")));
+        EXPECT_TRUE(
+            dialogs.last(QStringLiteral("message"))
+                ->text.contains(QStringLiteral("record 12: expected a GPS time, found an empty item")));
         // The track itself loaded all the same: only the following by GPS time is refused.
         EXPECT_EQ(window->state().intRecordCount, 20);
     }

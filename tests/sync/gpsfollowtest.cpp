@@ -1,7 +1,7 @@
 // Following by the GPS clock: for each frame the record logged at the moment the frame shows,
 // against the one-record-per-3-frames rule on the same anchor.
-#include "sync/follow.h"
 #include "sync/gpsfollow.h"
+#include "sync/follow.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,8 @@ TrackTimes acrossMidnight()
     for (int k = 0; k < 1200; ++k) {
         const int tenths = (86340 * 10 + k) % (86400 * 10);
         char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%d", tenths / 36000, tenths / 600 % 60, tenths / 10 % 60,
-            tenths % 10);
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%d", tenths / 36000, tenths / 600 % 60,
+            tenths / 10 % 60, tenths % 10);
         TrackRecord r;
         std::copy(text, text + 10, r.strGPSTime.begin());
         table.append(r);

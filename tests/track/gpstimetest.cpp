@@ -79,9 +79,9 @@ TEST(GpsTime, ReadsEveryFormAsTheTrackKeepsIt)
 
 TEST(GpsTime, RefusesTextsThatAreNoTime)
 {
-    for (const std::string text : { "", "          ", "12:34", "12:34:5", "1234567", "12345", "24:00:00", "12:60:00",
-             "12:34:61", "240000", "12:34:56.", "123456.", "12:34:56.7x", "12:34:56,5", "12-34-56", "1:02:03",
-             "2024-01-01", "12.34.56", "+12:34:56", "12:34:56 7", "ab:cd:ef" }) {
+    for (const std::string text : { "", "          ", "12:34", "12:34:5", "1234567", "12345", "24:00:00",
+             "12:60:00", "12:34:61", "240000", "12:34:56.", "123456.", "12:34:56.7x", "12:34:56,5",
+             "12-34-56", "1:02:03", "2024-01-01", "12.34.56", "+12:34:56", "12:34:56 7", "ab:cd:ef" }) {
         SCOPED_TRACE(text);
         EXPECT_EQ(ReadGpsTime(text), std::nullopt);
     }
@@ -152,13 +152,16 @@ TEST(TrackTimesCheck, NamesTheFirstRecordAtFault)
     const std::vector<Case> cases {
         { { "12:00:00", "12:00:01", "", "12:00:03" }, K::Empty, 3,
             "record 3: expected a GPS time, found an empty item" },
-        { { "12:00:00", "\"   \"", "bad" }, K::Empty, 2, "record 2: expected a GPS time, found an empty item" },
+        { { "12:00:00", "\"   \"", "bad" }, K::Empty, 2,
+            "record 2: expected a GPS time, found an empty item" },
         { { "120000", "120001", "12:3x:56", "" }, K::Unreadable, 3,
             "record 3: expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found \"12:3x:56\"" },
         { { "\"2024-01-01 12:00:00\"" }, K::Unreadable, 1,
-            "record 1: expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found \"2024-01-01\"" },
+            "record 1: expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found "
+            "\"2024-01-01\"" },
         { { "\"12:00\xe9\"" }, K::Unreadable, 1,
-            "record 1: expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found \"12:00\\xE9\"" },
+            "record 1: expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found "
+            "\"12:00\\xE9\"" },
         { { "12:00:00.0", "12:00:00.1", "12:00:00.1", "12:00:00.0", "bad" }, K::Backwards, 4,
             "record 4: the GPS time goes backwards: \"12:00:00.0\" after \"12:00:00.1\" in record 3" },
         { { "120004", "\"120003.5\"" }, K::Backwards, 2,
