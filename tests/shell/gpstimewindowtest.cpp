@@ -122,6 +122,20 @@ namespace {
         EXPECT_EQ(lineAtFrame(18583), QStringLiteral("6094"));
     }
 
+    TEST_F(GpsTimeWindow, AnAnchorFrameMissingFromANewVideoFollowsAtThreeFramesAndSaysSo)
+    {
+        loadTrack(tenHzTrack(QStringLiteral("t.DAT"), 7000));
+        chooseSyncItem(Qt::Key_G);
+        anchor(QStringLiteral("3000"), 5000);
+        EXPECT_EQ(lineAtFrame(5003), QStringLiteral("3001"));
+        player.length = 1000;
+        dialogs.openAnswers.push_back(writeFile(QStringLiteral("short.MPG"), "video"));
+        click("cmdVideo");
+        EXPECT_EQ(lineAtFrame(600), QStringLiteral("1533"));
+        EXPECT_EQ(followStatus(),
+            QStringLiteral("GPS time: frame 5000 is not in this video; one record per 3 frames shows 1533"));
+    }
+
     TEST_F(GpsTimeWindow, TheLoggedLineCarriesTheRecordShown)
     {
         loadTrack(tenHzTrack(QStringLiteral("t.DAT"), 7000));
