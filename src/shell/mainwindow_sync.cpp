@@ -19,7 +19,7 @@
 namespace rira {
 
 namespace {
-    const QString followGpsTimeKey = QStringLiteral("sync/followGpsTime");
+    constexpr char followGpsTimeKey[] = "sync/followGpsTime";
 
     QString fromStd(const std::string& s)
     {
@@ -32,7 +32,7 @@ void frmMediaViewer::buildGpsTimeActions()
     mnuFollowGpsTime = mnuSync->addAction(tr("Follow &GPS Time"));
     mnuFollowGpsTime->setObjectName(QStringLiteral("mnuFollowGpsTime"));
     mnuFollowGpsTime->setCheckable(true);
-    mnuFollowGpsTime->setChecked(m_settings.value(followGpsTimeKey, false).toBool());
+    mnuFollowGpsTime->setChecked(m_settings.value(QString::fromLatin1(followGpsTimeKey), false).toBool());
     mnuFollowGpsTime->setStatusTip(
         tr("Show for each frame the record logged at its moment, by the GPS times of the track and the "
            "frame times of the video, instead of one record per 3 frames"));
@@ -69,7 +69,7 @@ void frmMediaViewer::onFollowGpsTimeToggled(bool on)
     // The times are read once per track: here, or at the load of a track while this is on.
     if (on && !acceptTrackTimes())
         return;
-    m_settings.setValue(followGpsTimeKey, on);
+    m_settings.setValue(QString::fromLatin1(followGpsTimeKey), on);
     // Neither the video nor the anchor moves: the next position report shows the record by the new rule.
     if (on) {
         setStatus(tr("The record follows the video by the GPS time of the track."));
