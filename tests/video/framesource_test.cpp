@@ -347,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameSourceCutRecordings,
     ::testing::Values(CutCase { "ps_pack_third", VideoKind::Mpeg2Program, CutCase::PackAtAThird },
         CutCase { "ps_mid_group", VideoKind::Mpeg2Program, CutCase::PackMidGroup },
         CutCase { "mpeg1_mid_group", VideoKind::Mpeg1Program, CutCase::PackMidGroup },
-        CutCase { "ts_packet_third", VideoKind::Mpeg2Transport, CutCase::PacketAtAThird }),
+        CutCase { "ts_packet_third", VideoKind::Mpeg2Transport, CutCase::PacketAtAThird },
+        CutCase { "h264_ts_packet_third", VideoKind::H264Transport, CutCase::PacketAtAThird }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFile {

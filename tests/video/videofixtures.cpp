@@ -247,6 +247,11 @@ QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int wi
         codec = { "-c:v", "msmpeg4", "-g", "25", "-q:v", "4", "-f", "avi" };
         ext = "avi";
         break;
+    case VideoKind::H264Transport:
+        codec = { "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-g", "50", "-pix_fmt", "yuv420p",
+            "-f", "mpegts" };
+        ext = "ts";
+        break;
     }
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath(

@@ -23,6 +23,7 @@ enum class VideoKind {
     H263Avi, // H.263 in AVI (352x288: H.263 knows only a few picture sizes)
     MsMpeg4v2Avi, // Microsoft MPEG-4 version 2 in AVI
     MsMpeg4v3Avi, // Microsoft MPEG-4 version 3 (DivX 3) in AVI
+    H264Transport, // H.264 with B pictures and groups of 50 in a transport stream
 };
 
 QString kindName(VideoKind kind);
