@@ -109,7 +109,7 @@ private:
     bool reportSave(const struct SaveResult& result);
 
     // Helpers.
-    char decimalSeparator() const;
+    DecimalSeparator decimalSeparator() const;
     // Reads a box as a whole number; on failure names the box and its text in the status area.
     std::optional<std::int32_t> readWholeNumber(QLineEdit* box, const QString& boxName);
     std::optional<double> readNumber(QLineEdit* box, const QString& boxName);
