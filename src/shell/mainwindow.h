@@ -123,6 +123,7 @@ private:
     QString m_dataFolder;
     ViewerState m_state;
     bool m_unloaded = false;
+    bool m_loading = false; // a track load or a video open is under way (input is held off)
 
     // Controls, named as the window's layout names them.
     VideoView* Picture1 = nullptr;

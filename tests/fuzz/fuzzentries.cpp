@@ -81,8 +81,8 @@ void Track(const std::uint8_t* data, std::size_t size)
         "columns of one length");
     for (std::size_t i = 0; i < n; ++i)
         check(std::isfinite(t.dblLatitude[i]) && std::isfinite(t.dblLongitude[i]), "finite coordinates");
-    // Every record has 13 items and 12 separators, so a table never holds more records than that allows.
-    check(n <= size / 25, "records fit in the bytes");
+    // Every record has 13 items, all but the time of one character at least, and 12 separators.
+    check(n * 24 <= size, "records fit in the bytes");
 }
 
 void NumberText(const std::uint8_t* data, std::size_t size)
