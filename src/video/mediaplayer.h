@@ -62,9 +62,21 @@ public:
     // nothing when no video is open or the frame is outside it.
     virtual std::optional<double> FrameTime(std::int32_t frame) const = 0;
 
+    // Playing speed as a factor of the video's own rate (1/8 to 4; others are ignored). Frames are
+    // drawn and reported exactly at every speed; above 1 those whose time passed while decoding are
+    // skipped. Takes effect at once, also while playing.
+    virtual void SetSpeed(double factor) { (void)factor; }
+    virtual double Speed() const { return 1.0; }
+    // Sound plays only at speed 1 and when not muted; volume 0 (silent) .. 1 (full).
+    virtual void SetMuted(bool muted) { (void)muted; }
+    virtual void SetVolume(double volume) { (void)volume; }
+
 signals:
     // Every 100 ms while a video is open, on the user-interface thread.
     void PositionReport();
+    // Why the video plays silently (no sound in it, no sound device, sound that cannot be decoded);
+    // at most once per video opened.
+    void SoundNote(const QString& text);
 };
 
 } // namespace rira
