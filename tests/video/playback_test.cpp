@@ -113,22 +113,29 @@ protected:
 
 TEST_F(PlaybackTest, aBackStepAcrossAGroupStartAfterAPauseComesFromTheCache)
 {
-    open(makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), 300)); // groups start at 0 and 250
-    play(252);
-    ASSERT_TRUE(waitFor([&] { return m_player->GetVideoPosition() >= 256; }));
+    const QString path = makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), 300); // long groups
+    FrameSource index;
+    ASSERT_FALSE(index.open(path));
+    const std::int32_t group = index.groupStart(299); // the start of the last group
+    ASSERT_GT(group, 20);
+    ASSERT_LT(group, 290);
+
+    open(path);
+    play(group + 2);
+    ASSERT_TRUE(waitFor([&] { return m_player->GetVideoPosition() >= group + 6; }));
     m_player->PauseVideo();
     const std::int32_t paused = m_player->GetVideoPosition();
     expectStandingOn(paused);
     ASSERT_TRUE(waitFor([&] { return m_player->backgroundIdle(); }));
 
     const std::uint64_t misses = m_player->cacheMisses();
-    for (std::int32_t n = paused - 1; n >= 240; --n) {
+    for (std::int32_t n = paused - 1; n >= group - 10; --n) {
         show(n);
         expectStandingOn(n);
     }
     EXPECT_EQ(m_player->cacheMisses(), misses) << "a back step had to decode";
     m_player->StepVideo(); // forward steps still work from here
-    expectStandingOn(241);
+    expectStandingOn(group - 9);
 }
 
 TEST(BackgroundDecoder, aNewAimOrACancelStopsTheWorkAfterTheFrameInHand)
@@ -156,14 +163,16 @@ TEST(BackgroundDecoder, aNewAimOrACancelStopsTheWorkAfterTheFrameInHand)
         ASSERT_TRUE(waitFor([&] { return background.idle(); }));
         const std::lock_guard guard(lock);
         ASSERT_FALSE(kept.empty());
-        EXPECT_EQ(kept.front(), 250); // the group of the frame before 299, from its start
+        const std::int32_t group = cache->source().groupStart(298);
+        ASSERT_GT(group, 40);
+        EXPECT_EQ(kept.front(), group); // the group of the frame before 299, from its start
         for (std::size_t i = 1; i < kept.size(); ++i)
             EXPECT_LT(kept[i], 40) << "kept frame " << kept[i] << " for the old aim";
         if (cancel)
             EXPECT_EQ(kept.size(), 1u);
         else
-            EXPECT_EQ(kept.size(), 41u); // 0..39, and 250
-        EXPECT_FALSE(cache->contains(251));
+            EXPECT_EQ(kept.size(), 41u); // 0..39, and the first of the old aim's
+        EXPECT_FALSE(cache->contains(group + 1));
     }
 }
 
