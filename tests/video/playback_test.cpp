@@ -56,18 +56,21 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Numbered frames (H.264, groups of 30, no B pictures) with a sound whose samples tell their time.
-QString videoWithSound(int frames)
+// Numbered frames (H.264, groups of 30, no B pictures) with a sound whose samples tell their time;
+// `sound` codes it (and may damage it), `name` tells such files apart.
+QString videoWithSound(int frames, const QStringList& sound = { "-c:a", "pcm_s16le" }, const QString& name = "sound")
 {
-    const QString path = QDir(fixtureDir().path()).filePath(QStringLiteral("sound_%1.mkv").arg(frames));
+    const QString path = QDir(fixtureDir().path()).filePath(QStringLiteral("%1_%2.mkv").arg(name).arg(frames));
     if (QFileInfo::exists(path))
         return path;
     const QString pattern = QStringLiteral("color=c=black:size=352x240:rate=30000/1001,"
                                            "geq=lum='if(bitand(N\\,pow(2\\,floor(X/22))),235,16)':cb=128:cr=128");
-    const QString sound = QStringLiteral("aevalsrc=%1*t:s=%2:d=%3").arg(kSoundSlope).arg(kSampleRate).arg(frames / 29.97 + 1);
-    const bool made = runFfmpeg({ "-f", "lavfi", "-i", pattern, "-f", "lavfi", "-i", sound, "-frames:v",
-        QString::number(frames), "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-bf", "0", "-pix_fmt",
-        "yuv420p", "-c:a", "pcm_s16le", "-shortest", "-f", "matroska", path });
+    const QString source
+        = QStringLiteral("aevalsrc=%1*t:s=%2:d=%3").arg(kSoundSlope).arg(kSampleRate).arg(frames / 29.97 + 1);
+    const bool made = runFfmpeg(QStringList { "-f", "lavfi", "-i", pattern, "-f", "lavfi", "-i", source, "-frames:v",
+                                    QString::number(frames), "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
+                                    "-bf", "0", "-pix_fmt", "yuv420p" }
+        + sound + QStringList { "-shortest", "-f", "matroska", path });
     return made ? path : QString();
 }
 
@@ -287,6 +290,39 @@ TEST_F(PlaybackTest, noSoundInTheFileOrNoDeviceIsSilentWithOneNote)
         ASSERT_EQ(notes.count(), 1) << c.name;
         EXPECT_EQ(notes.front().front().toString(), QString::fromUtf8(c.note)) << c.name;
         EXPECT_TRUE(m_sound->streams.empty()) << c.name;
+    }
+}
+
+TEST_F(PlaybackTest, damagedSoundNeverStopsThePictures)
+{
+    const struct {
+        const char* name;
+        QStringList sound;
+        bool exact; // samples that come are the file's own (missing ones are silence)
+    } cases[] = {
+        { "every third packet lost", { "-c:a", "pcm_s16le", "-bsf:a", "noise=dropamount=3" }, true },
+        { "bytes damaged", { "-c:a", "mp2", "-b:a", "64k", "-bsf:a", "noise=amount=8" }, false },
+    };
+    for (const auto& c : cases) {
+        open(videoWithSound(90, c.sound, QString::fromLatin1(c.name).replace(u' ', u'_')));
+        m_sound->streams.clear();
+        m_player->PlayFrames(m_path, "5", "60");
+        expectStandingOn(60);
+        ASSERT_EQ(m_sound->streams.size(), 1u) << c.name;
+        const auto& samples = m_sound->streams.front().samples;
+        EXPECT_GT(samples.size(), static_cast<std::size_t>(kSampleRate)) << c.name;
+        if (!c.exact)
+            continue;
+        const double start = *m_player->FrameTime(5);
+        int silent = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (samples[i] == 0) {
+                ++silent;
+                continue;
+            }
+            ASSERT_NEAR(secondsOf(samples[i]), start + double(i) / kSampleRate, 0.001) << c.name << " sample " << i;
+        }
+        EXPECT_GT(silent, kSampleRate / 10) << c.name << ": the lost packets are silence";
     }
 }
 
