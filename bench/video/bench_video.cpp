@@ -258,22 +258,22 @@ void benchVideo(const QString& name, const QString& path)
         }
     }
 
-    {   // 1x playback driven by a steady clock: the frame due is decoded, later frames wait for
-        // their time, frames whose time passed while decoding are skipped.
+    // Playback driven by a steady clock run at `speed`: the frame due is decoded, later frames wait
+    // for their time, frames whose time passed while decoding are skipped (and counted).
+    auto playAt = [&](double speed, double seconds, const char* label) {
         FrameCache play(std::make_unique<FrameSource>());
         play.source().open(path);
         play.setOutputSize(kDisplayWidth, kDisplayHeight);
         const FrameSource& s = play.source();
         const int first = 100;
-        const double seconds = 60;
         play.getFrame(first);
         std::int32_t shown = first;
         std::int64_t skipped = 0;
         const auto start = Clock::now();
         const double base = s.frameTime(first);
         for (;;) {
-            const double now = base + std::chrono::duration<double>(Clock::now() - start).count();
-            if (now - base >= seconds)
+            const double now = base + speed * std::chrono::duration<double>(Clock::now() - start).count();
+            if (now - base >= seconds * speed)
                 break;
             const std::int32_t due = s.frameAtTime(now);
             const std::int32_t next = std::max(shown + 1, due);
@@ -281,16 +281,20 @@ void benchVideo(const QString& name, const QString& path)
                 break;
             play.getFrame(next, FrameCache::Access::Playing);
             const auto dueAt = start
-                + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s.frameTime(next) - base));
+                + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>((s.frameTime(next) - base) / speed));
             std::this_thread::sleep_until(dueAt);
             skipped += next - shown - 1;
             shown = next;
         }
         const double played = std::chrono::duration<double>(Clock::now() - start).count();
-        const double framesDue = played * (s.frameCount() - 1) / s.frameTime(s.frameCount() - 1);
-        print(name, "playback_1x_skipped_per_minute", skipped * 60.0 / played, "frames");
-        print(name, "playback_1x_skipped", 100.0 * skipped / framesDue, "%");
-    }
+        const double framesDue = speed * played * (s.frameCount() - 1) / s.frameTime(s.frameCount() - 1);
+        std::printf("video_%s_playback_%s_skipped: %.3f %%\n", qPrintable(name), label, 100.0 * skipped / framesDue);
+        return skipped * 60.0 / played;
+    };
+    print(name, "playback_1x_skipped_per_minute", playAt(1.0, 60, "1x"), "frames");
+    playAt(2.0, 15, "2x");
+    playAt(4.0, 15, "4x");
 
     {   // Throughput of decoding every picture, beside the ffmpeg command.
         FrameSource s;

@@ -27,7 +27,8 @@ public:
     // The next samples read are those at `seconds` on the video's timeline (silence before the
     // sound starts). False when the file cannot be positioned.
     bool seek(double seconds);
-    // Appends up to `frames` sample frames to `out`; fewer only at the end of the sound.
+    // Appends up to `frames` sample frames to `out`; fewer at the end of the sound, or when a long
+    // damaged stretch gave none (the next call goes on after it).
     void read(std::int64_t frames, std::vector<std::int16_t>& out);
     bool atEnd() const { return m_ended && m_buffer.empty(); }
 
