@@ -13,12 +13,10 @@
 #include <QStatusBar>
 
 #include <algorithm>
-#include <array>
 
 namespace rira {
 
 namespace {
-    constexpr std::array<double, 6> kSpeeds { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0 };
     constexpr int kVolumeStep = 10; // percent
     const QString kVolumeKey = QStringLiteral("playback/volume");
     const QString kMutedKey = QStringLiteral("playback/muted");
@@ -34,7 +32,7 @@ void frmMediaViewer::buildPlaybackMenu()
     QMenu* speeds = mnuPlayback->addMenu(tr("&Speed"));
     speeds->setObjectName(QStringLiteral("mnuSpeed"));
     grpSpeed = new QActionGroup(this);
-    for (const double factor : kSpeeds) {
+    for (const double factor : kPlaybackSpeeds) {
         QAction* a = speeds->addAction(speedText(factor));
         a->setObjectName(QStringLiteral("mnuSpeed%1").arg(speedText(factor).chopped(1).replace(u'/', u'_')));
         a->setCheckable(true);
@@ -91,9 +89,9 @@ void frmMediaViewer::setSpeed(double factor)
 
 void frmMediaViewer::stepSpeed(int direction)
 {
-    const auto at = std::find(kSpeeds.begin(), kSpeeds.end(), m_player.Speed());
-    const auto index = at == kSpeeds.end() ? 3 : static_cast<int>(at - kSpeeds.begin());
-    setSpeed(kSpeeds[static_cast<std::size_t>(std::clamp(index + direction, 0, int(kSpeeds.size()) - 1))]);
+    const auto at = std::find(kPlaybackSpeeds.begin(), kPlaybackSpeeds.end(), m_player.Speed());
+    const auto index = at == kPlaybackSpeeds.end() ? 3 : static_cast<int>(at - kPlaybackSpeeds.begin());
+    setSpeed(kPlaybackSpeeds[static_cast<std::size_t>(std::clamp(index + direction, 0, int(kPlaybackSpeeds.size()) - 1))]);
 }
 
 void frmMediaViewer::onMuteToggled(bool muted)

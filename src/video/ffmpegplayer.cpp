@@ -501,7 +501,7 @@ void FfmpegPlayer::stopSound()
 
 void FfmpegPlayer::SetSpeed(double factor)
 {
-    if (std::find(std::begin(kSpeeds), std::end(kSpeeds), factor) == std::end(kSpeeds) || factor == m_speed)
+    if (std::find(kPlaybackSpeeds.begin(), kPlaybackSpeeds.end(), factor) == kPlaybackSpeeds.end() || factor == m_speed)
         return;
     if (m_mode == Mode::Playing && m_clockRunning) {
         // The clock goes on from where it stands, at the new rate.

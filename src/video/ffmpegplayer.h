@@ -51,9 +51,6 @@ public:
     void SetMuted(bool muted) override;
     void SetVolume(double volume) override;
 
-    // The speeds offered, slowest first.
-    static constexpr double kSpeeds[] = { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0 };
-
     bool isOpen() const { return m_open; }
     bool isPlaying() const { return m_mode == Mode::Playing; }
     // Frames of the ranges played so far that were due but never drawn (decoding fell behind).

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,9 @@ struct OpenResult {
     bool cancelled = false;
     QString error; // why the file could not be opened, when !ok && !cancelled
 };
+
+// The playing speeds offered, slowest first, as factors of the video's own rate.
+inline constexpr std::array<double, 6> kPlaybackSpeeds { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0 };
 
 class MediaPlayer : public QObject {
     Q_OBJECT
@@ -62,7 +66,7 @@ public:
     // nothing when no video is open or the frame is outside it.
     virtual std::optional<double> FrameTime(std::int32_t frame) const = 0;
 
-    // Playing speed as a factor of the video's own rate (1/8 to 4; others are ignored). Frames are
+    // Playing speed, one of kPlaybackSpeeds (others are ignored). Frames are
     // drawn and reported exactly at every speed; above 1 those whose time passed while decoding are
     // skipped. Takes effect at once, also while playing.
     virtual void SetSpeed(double factor) { (void)factor; }

@@ -6,6 +6,8 @@
 #include <QIODevice>
 #include <QMediaDevices>
 
+#include <algorithm>
+
 namespace rira {
 
 namespace {
@@ -35,6 +37,7 @@ QString QtSoundOutput::start(int sampleRate, int channels)
     m_sink = std::make_unique<QAudioSink>(device, format);
     m_sink->setBufferSize(static_cast<qsizetype>(kBufferSeconds * sampleRate) * m_bytesPerFrame);
     m_sink->setVolume(m_volume);
+    m_played = 0;
     m_device = m_sink->start();
     if (!m_device || m_sink->error() != QAudio::NoError) {
         m_sink.reset();
@@ -57,7 +60,18 @@ std::int64_t QtSoundOutput::write(const std::int16_t* samples, std::int64_t fram
     return written > 0 ? written / m_bytesPerFrame : 0;
 }
 
-double QtSoundOutput::playedSeconds() const { return m_sink ? m_sink->processedUSecs() / 1e6 : 0.0; }
+double QtSoundOutput::playedSeconds() const
+{
+    if (!m_sink)
+        return 0.0;
+    // processedUSecs counts what was handed to the sound system; what still waits in the
+    // device's queue has not been heard yet. The clock never runs backwards.
+    const double bytesPerSecond = static_cast<double>(m_bytesPerFrame) * m_sink->format().sampleRate();
+    const double waiting = static_cast<double>(std::max<qsizetype>(m_sink->bufferSize() - m_sink->bytesFree(), 0));
+    const double heard = m_sink->processedUSecs() / 1e6 - waiting / bytesPerSecond;
+    m_played = std::max(m_played, heard);
+    return m_played;
+}
 
 void QtSoundOutput::stop()
 {

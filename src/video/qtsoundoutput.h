@@ -27,6 +27,7 @@ private:
     QIODevice* m_device = nullptr; // owned by m_sink
     int m_bytesPerFrame = 4;
     double m_volume = 1.0;
+    mutable double m_played = 0; // seconds heard, as last reported
 };
 
 } // namespace rira

@@ -2,6 +2,7 @@
 // background decoding that keeps back steps quick across the start of a group.
 #include "recordingsound.h"
 #include "videofixtures.h"
+#include "waiting.h"
 #include "video/backgrounddecoder.h"
 #include "video/ffmpegplayer.h"
 #include "video/qtsoundoutput.h"
@@ -25,7 +26,6 @@ using namespace rira::test;
 
 namespace {
 
-constexpr int kPatience = 20000; // ms; generous, for sanitizer builds on a busy machine
 constexpr int kSampleRate = 8000;
 // The sound of the fixture: each sample tells its own time, as 0.1 × seconds of full scale.
 constexpr double kSoundSlope = 0.1;
@@ -34,26 +34,6 @@ QTemporaryDir& fixtureDir()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = kPatience)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Numbered frames (H.264, groups of 30, no B pictures) with a sound whose samples tell their time;
