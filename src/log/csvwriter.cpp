@@ -50,8 +50,8 @@ QString CsvNumber(std::optional<double> value)
 {
     if (!value || !std::isfinite(*value))
         return {};
-    std::array<char, 64> buffer {};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value);
+    std::array<char, 400> buffer {}; // fixed notation of the largest double
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value, std::chars_format::fixed);
     if (error != std::errc())
         return {};
     return QString::fromLatin1(buffer.data(), end - buffer.data());
