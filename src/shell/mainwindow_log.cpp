@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace rira {
@@ -45,9 +46,12 @@ void frmMediaViewer::WriteLogLine()
     log.AdvanceParagraph();
     // The journal first: from here on the line survives a crash, whatever the saves below do.
     if (started) {
-        writeJournal();
+        const bool journaled = writeJournal();
+        const QString journalStatus = statusBar()->currentMessage();
         if (reportSave(log.SaveDocument()))
             writeJournal(); // now naming the file
+        else if (!journaled)
+            setStatus(journalStatus); // in no file and no journal: the most important thing to say
         log.ShowServer();
     } else {
         persistLogChange();

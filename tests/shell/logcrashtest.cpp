@@ -24,6 +24,7 @@ namespace {
         {
             m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             m_process.start(QStringLiteral(RIRA_LOG_DRIVER), { dataFolder });
+            EXPECT_TRUE(m_process.waitForStarted(60000)) << m_process.errorString().toStdString();
             EXPECT_EQ(readLine().toStdString(), "ready");
         }
         ~ChildViewer()
@@ -185,7 +186,10 @@ namespace {
 
         dialogs.saveAnswers.push_back({ logPath, QStringLiteral("Plain text (*.txt)") });
         restartAndRecover();
-        EXPECT_TRUE(dialogs.last(QStringLiteral("ask"))->text.contains(QStringLiteral("an unsaved fixation log: 10 logged lines")));
+        const auto* question = dialogs.last(QStringLiteral("ask"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->text.contains(QStringLiteral("an unsaved fixation log: 10 logged lines")))
+            << question->text.toStdString();
         EXPECT_EQ(recoveredText().toStdString(), shown.toStdString());
         EXPECT_EQ(read(logPath).toStdString(), shown.toStdString());
         EXPECT_EQ(exportedMemos(), kMemos);

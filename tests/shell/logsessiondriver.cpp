@@ -98,6 +98,11 @@ private:
         } else if (command == QLatin1String("log")) {
             QTest::mouseClick(find<QPushButton>("cmdRecordData"), Qt::LeftButton);
         } else if (command == QLatin1String("undo") || command == QLatin1String("redo")) {
+            // The analyst comes back to the main window from the log window, which the first Log
+            // Data brought to the front.
+            m_window.activateWindow();
+            if (!QTest::qWaitForWindowActive(&m_window))
+                std::fprintf(stderr, "logsessiondriver: the main window did not become active\n");
             QWidget* picture = find<QWidget>("Picture1");
             picture->setFocus();
             const Qt::KeyboardModifiers modifiers
