@@ -40,12 +40,19 @@ FileWriteResult SyncFolder(const QString& folder)
 FileWriteResult WriteFileDurably(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failed(reason);
+    // Unbuffered, and written until every byte is in: with a buffer QSaveFile renames the file over
+    // the target even when its last flush wrote only part of it (a full disk). A write that takes
+    // part of the bytes is followed by one that says why it takes no more.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return failed(reason);
+        }
+        done += n;
     }
     // QSaveFile syncs before renaming but ignores a failed sync; a full disk often shows only here.
     if (::fsync(file.handle()) != 0) {

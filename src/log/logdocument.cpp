@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -93,6 +94,9 @@ struct LogDocument::Impl {
         const QStringList lines = fileLines();
         const QByteArray bytes
             = targetFormat == LogFormat::OpenDocument ? OpenDocumentBytes(lines) : PlainTextBytes(lines);
+        // A name the system cannot write as given would be saved under another one.
+        if (QFile::decodeName(QFile::encodeName(target)) != target)
+            return failure(target, QStringLiteral("the name cannot be written in this system's file name encoding"));
         // Written beside the target and renamed over it at the end, so a failed save leaves any
         // earlier file as it was.
         const FileWriteResult written = WriteFileDurably(target, bytes);

@@ -29,6 +29,7 @@ class Dialogs;
 class MediaPlayer;
 class Settings;
 class VideoView;
+struct TrackTimesResult;
 
 // What the window takes from outside: the program passes the real ones, tests their stand-ins.
 struct ViewerServices {
@@ -107,6 +108,16 @@ private:
     void onSyncClicked();
     void FollowVideoFrame();
 
+    // Following by the GPS clock, and finding a record by its GPS time (mainwindow_sync.cpp).
+    void buildGpsTimeActions();
+    void onFollowGpsTimeToggled(bool on);
+    void onFindGpsTimeTriggered();
+    void onTrackLoadedForGpsTime();
+    bool acceptTrackTimes();
+    std::int32_t followedLine(std::int32_t frame);
+    const TrackTimesResult& trackTimes();
+    void showGpsFollowStatus(const QString& text);
+
     // Fixation log.
     void WriteLogLine();
     void StartLog();
@@ -132,7 +143,7 @@ private:
     bool continuesRecoveredLog(const QString& dataFile) const;
 
     // Helpers.
-    char decimalSeparator() const;
+    DecimalSeparator decimalSeparator() const;
     // Reads a box as a whole number; on failure names the box and its text in the status area.
     std::optional<std::int32_t> readWholeNumber(QLineEdit* box, const QString& boxName);
     std::optional<double> readNumber(QLineEdit* box, const QString& boxName);
@@ -146,6 +157,7 @@ private:
     QString m_dataFolder;
     ViewerState m_state;
     bool m_unloaded = false;
+    bool m_loading = false; // a track load or a video open is under way (input is held off)
 
     // Controls, named as the window's layout names them.
     VideoView* Picture1 = nullptr;
@@ -199,6 +211,10 @@ private:
     QAction* mnuAVIView = nullptr;
     QAction* mnuShowLog = nullptr;
     QAction* filelabel = nullptr;
+    QAction* mnuFollowGpsTime = nullptr;
+    QAction* mnuFindGpsTime = nullptr;
+    QLabel* lblGpsFollow = nullptr;
+    std::shared_ptr<const TrackTimesResult> m_trackTimes; // of the loaded track, read when first needed
 
     // Menus beside File and Help; each feature adds its actions (and their keys) to one of them.
     QMenu* mnuFile = nullptr;
