@@ -8,17 +8,15 @@ namespace rira {
 
 namespace {
 
-    std::string latin1(const QString& text) { return text.toLatin1().toStdString(); }
-
     // "0243.61 m" as the Distance button writes it; a bare number is read too.
-    std::optional<double> metresOf(const QString& distance, char decimalSeparator)
+    std::optional<double> metresOf(const QString& distance, DecimalSeparator decimalSeparator)
     {
         QString number = distance.trimmed();
         if (number.endsWith(QLatin1Char('m')))
             number.chop(1);
         if (number.trimmed().isEmpty())
             return std::nullopt;
-        return textToDouble(latin1(number), decimalSeparator);
+        return textToDouble(number.toStdString(), decimalSeparator);
     }
 
 } // namespace
@@ -38,7 +36,7 @@ LogEntry MakeLogEntry(const LogEntrySource& source)
     entry.dataFile = source.dataFile;
     entry.loggedAt = source.loggedAt;
 
-    const auto line = textToInt32(latin1(f.dataLine), source.decimalSeparator);
+    const auto line = textToInt32(f.dataLine.toStdString(), source.decimalSeparator);
     if (source.track && line && *line >= 1 && *line <= source.track->count()) {
         const std::string_view time = gpsTimeText(source.track->gpsTime(*line));
         entry.realLine = source.track->realLine(*line);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "log/logline.h"
+#include "track/numbertext.h"
 
 #include <QDateTime>
 #include <QString>
@@ -43,7 +44,7 @@ struct LogEntrySource {
     QString dataFile;
     std::optional<double> videoTimeSeconds;
     const TrackTable* track = nullptr; // the loaded track, for the record at the data line
-    char decimalSeparator = '.'; // the one the window shows numbers with
+    DecimalSeparator decimalSeparator = '.'; // the one the window shows numbers with
     QDateTime loggedAt;
 };
 
