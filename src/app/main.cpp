@@ -3,6 +3,7 @@
 #include "seams/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/qtdialogs.h"
+#include "shell/sessionend.h"
 #include "video/ffmpegplayer.h"
 #include "video/qtsoundoutput.h"
 
@@ -105,10 +106,13 @@ int main(int argc, char** argv)
     QDir().mkpath(dataFolder);
     rira::frmMediaViewer window({ player, dialogs, settings, dataFolder });
     QObject::connect(&window, &rira::frmMediaViewer::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    rira::EndSessionOnTermination(window);
     window.show();
 
-    // As if chosen in the dialogs, once the window is up.
+    // Once the window is up: first the logs of earlier runs that ended without closing them, then the
+    // files given, as if chosen in the dialogs.
     QTimer::singleShot(0, &window, [&] {
+        window.offerRecovery();
         if (!args.video.isEmpty())
             window.openVideoFile(QFileInfo(args.video).absoluteFilePath());
         if (!args.track.isEmpty())

@@ -1,14 +1,13 @@
 #include "log/logdocument.h"
 
-#include "log/logfile.h"
+#include "log/durablefile.h"
 #include "log/logwindow.h"
+#include "log/savepath.h"
 #include "seams/dialogs.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,27 +16,12 @@ namespace rira {
 
 namespace {
 
-    const QString kPlainTextFilter = QStringLiteral("Plain text (*.txt)");
-    const QString kOpenDocumentFilter = QStringLiteral("OpenDocument text (*.odt)");
-
-    struct Destination {
-        QString path;
-        LogFormat format;
+    const std::vector<SaveFileType> kLogTypes {
+        { QStringLiteral("Plain text (*.txt)"), QStringLiteral("txt") },
+        { QStringLiteral("OpenDocument text (*.odt)"), QStringLiteral("odt") },
     };
 
-    // The format a chosen file is written in: its extension when it has a known one, else the filter
-    // picked in the dialog, whose extension is then added.
-    Destination destinationOf(const QString& chosen, const QString& selectedFilter)
-    {
-        const QString suffix = QFileInfo(chosen).suffix().toLower();
-        if (suffix == QLatin1String("txt"))
-            return { chosen, LogFormat::PlainText };
-        if (suffix == QLatin1String("odt"))
-            return { chosen, LogFormat::OpenDocument };
-        if (selectedFilter.contains(QLatin1String("*.odt")))
-            return { chosen + QStringLiteral(".odt"), LogFormat::OpenDocument };
-        return { chosen + QStringLiteral(".txt"), LogFormat::PlainText };
-    }
+    constexpr int kUntagged = -1; // a paragraph's user state when the program logged no line there
 
     SaveResult failure(const QString& path, const QString& reason)
     {
@@ -61,15 +45,41 @@ struct LogDocument::Impl {
     QWidget* dialogParent;
     std::unique_ptr<LogWindow> window = std::make_unique<LogWindow>();
     bool open = false;
+    bool programEdit = false; // the program, not the analyst, is changing the text
     QString path;
     LogFormat format = LogFormat::PlainText;
 
     QPlainTextEdit* editor() const { return window->editor(); }
     QTextDocument* document() const { return editor()->document(); }
 
+    // Marks the program's own changes, and keeps them off the editor's undo history: the analyst's
+    // Ctrl+Z in the log window takes back their own typing, never part of a logged line (logged
+    // lines are taken back whole by Undo Last Log Line).
+    class ProgramEdit {
+    public:
+        explicit ProgramEdit(Impl& impl)
+            : m_impl(impl)
+            , m_outer(impl.programEdit)
+        {
+            m_impl.programEdit = true;
+        }
+        ~ProgramEdit()
+        {
+            m_impl.programEdit = m_outer;
+            if (!m_outer)
+                m_impl.document()->clearUndoRedoStacks();
+        }
+        ProgramEdit(const ProgramEdit&) = delete;
+        ProgramEdit& operator=(const ProgramEdit&) = delete;
+
+    private:
+        Impl& m_impl;
+        bool m_outer;
+    };
+
     // The lines that go to the file. The empty paragraph the insertion point stands in after the
     // last line written is where the next line will go, not a line of its own.
-    QStringList paragraphs() const
+    QStringList fileLines() const
     {
         QStringList lines;
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
@@ -79,37 +89,22 @@ struct LogDocument::Impl {
         return lines;
     }
 
-    SaveResult write(const Destination& destination)
+    SaveResult write(const QString& target, LogFormat targetFormat)
     {
-        const QStringList lines = paragraphs();
-        const QByteArray bytes = destination.format == LogFormat::OpenDocument ? OpenDocumentBytes(lines)
-                                                                               : PlainTextBytes(lines);
+        const QStringList lines = fileLines();
+        const QByteArray bytes
+            = targetFormat == LogFormat::OpenDocument ? OpenDocumentBytes(lines) : PlainTextBytes(lines);
         // A name the system cannot write as given would be saved under another one.
-        if (QFile::decodeName(QFile::encodeName(destination.path)) != destination.path)
-            return failure(destination.path, QStringLiteral("the name cannot be written in this system's file name encoding"));
+        if (QFile::decodeName(QFile::encodeName(target)) != target)
+            return failure(target, QStringLiteral("the name cannot be written in this system's file name encoding"));
         // Written beside the target and renamed over it at the end, so a failed save leaves any
         // earlier file as it was.
-        QSaveFile file(destination.path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return failure(destination.path, file.errorString());
-        // Unbuffered, and written until every byte is in: with a buffer QSaveFile renames the file
-        // over the target even when its last flush wrote only part of it (a full disk), and the log
-        // would be cut short. A write that takes part of the bytes is followed by one that says why
-        // it takes no more.
-        for (qint64 done = 0; done < bytes.size();) {
-            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-            if (n <= 0) {
-                const QString reason = file.errorString();
-                file.cancelWriting();
-                return failure(destination.path, reason);
-            }
-            done += n;
-        }
-        if (!file.commit())
-            return failure(destination.path, file.errorString());
+        const FileWriteResult written = WriteFileDurably(target, bytes);
+        if (!written.ok)
+            return failure(target, written.error);
 
-        path = destination.path;
-        format = destination.format;
+        path = target;
+        format = targetFormat;
         document()->setModified(false);
         SaveResult result;
         result.ok = true;
@@ -119,15 +114,33 @@ struct LogDocument::Impl {
 
     SaveResult saveAs()
     {
-        QString selectedFilter;
-        const QString chosen = dialogs.saveFile(dialogParent, QStringLiteral("Save Fixation Log"),
-            kPlainTextFilter + QStringLiteral(";;") + kOpenDocumentFilter, &selectedFilter);
-        if (chosen.isEmpty()) {
+        const auto chosen = ChooseSavePath(dialogs, dialogParent, QStringLiteral("Save Fixation Log"), kLogTypes);
+        if (!chosen) {
             SaveResult result;
             result.cancelled = true;
             return result;
         }
-        return write(destinationOf(chosen, selectedFilter));
+        return write(chosen->path, chosen->type == 1 ? LogFormat::OpenDocument : LogFormat::PlainText);
+    }
+
+    QTextBlock taggedBlock(int tag) const
+    {
+        // Recent lines stand near the end.
+        for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+            if (block.userState() == tag)
+                return block;
+        }
+        return {};
+    }
+
+    void clear()
+    {
+        const ProgramEdit edit(*this);
+        window->hide();
+        editor()->clear();
+        document()->setModified(false);
+        path.clear();
+        format = LogFormat::PlainText;
     }
 };
 
@@ -136,19 +149,18 @@ LogDocument::LogDocument(Dialogs& dialogs, QWidget* dialogParent, QObject* paren
     , d(std::make_unique<Impl>(dialogs, dialogParent))
 {
     connect(d->window.get(), &LogWindow::hiddenByUser, this, &LogDocument::windowHidden);
+    connect(d->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (d->open && !d->programEdit)
+            emit editedByAnalyst();
+    });
 }
 
 LogDocument::~LogDocument() = default;
 
 void LogDocument::BeginDocument()
 {
-    d->window->hide();
-    d->editor()->clear();
-    d->document()->clearUndoRedoStacks();
-    d->document()->setModified(false);
+    d->clear();
     d->editor()->moveCursor(QTextCursor::Start);
-    d->path.clear();
-    d->format = LogFormat::PlainText;
     d->open = true;
 }
 
@@ -156,9 +168,23 @@ void LogDocument::InsertText(const QString& text)
 {
     if (!d->open)
         return;
+    const Impl::ProgramEdit edit(*d);
     // Typed where the analyst's cursor stands now, which may not be where the last line went.
     QTextCursor cursor = d->editor()->textCursor();
     cursor.beginEditBlock();
+    // What the analyst selected stays; the text goes after it.
+    if (cursor.hasSelection())
+        cursor.setPosition(cursor.selectionEnd());
+    // A line is never split: from inside one, the text goes to the start of the next line.
+    if (!cursor.atBlockStart() && !cursor.movePosition(QTextCursor::NextBlock)) {
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertBlock();
+    }
+
+    // Splitting a paragraph leaves its tag with the part before the split; the tag belongs to the
+    // text that moves down, and the new lines carry none.
+    const int firstBlock = cursor.blockNumber();
+    const int carried = cursor.block().userState();
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
     normalized.replace(QLatin1Char('\n'), QLatin1Char('\r'));
@@ -169,6 +195,10 @@ void LogDocument::InsertText(const QString& text)
         if (!pieces[i].isEmpty())
             cursor.insertText(pieces[i]);
     }
+    for (QTextBlock block = d->document()->findBlockByNumber(firstBlock); block.isValid() && block != cursor.block();
+         block = block.next())
+        block.setUserState(kUntagged);
+    cursor.block().setUserState(carried);
     cursor.endEditBlock();
     d->editor()->setTextCursor(cursor);
 }
@@ -183,6 +213,118 @@ void LogDocument::AdvanceParagraph()
         d->editor()->setTextCursor(cursor);
 }
 
+void LogDocument::InsertLoggedLine(const QString& text, int tag)
+{
+    if (!d->open)
+        return;
+    InsertText(text);
+    QTextBlock line = d->editor()->textCursor().block().previous();
+    if (line.isValid())
+        line.setUserState(tag);
+}
+
+std::optional<RemovedLine> LogDocument::RemoveLoggedLine(int tag)
+{
+    const QTextBlock block = d->taggedBlock(tag);
+    if (!d->open || !block.isValid())
+        return std::nullopt;
+    const Impl::ProgramEdit edit(*d);
+    RemovedLine removed { block.blockNumber(), block.text() };
+
+    // The line goes with the paragraph end before it (or, first in the document, after it); which
+    // neighbour keeps its place in Qt's blocks is not to be relied on, so their tags are set again.
+    const QTextBlock before = block.previous();
+    const QTextBlock after = block.next();
+    const int beforeTag = before.isValid() ? before.userState() : kUntagged;
+    const int afterTag = after.isValid() ? after.userState() : kUntagged;
+    QTextCursor cursor(d->document());
+    if (before.isValid()) {
+        cursor.setPosition(block.position() - 1);
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    } else if (after.isValid()) {
+        cursor.setPosition(block.position());
+        cursor.setPosition(after.position(), QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(block.position());
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    if (before.isValid()) {
+        QTextBlock b = d->document()->findBlockByNumber(removed.paragraph - 1);
+        b.setUserState(beforeTag);
+        if (b.next().isValid() && after.isValid())
+            b.next().setUserState(afterTag);
+    } else {
+        d->document()->firstBlock().setUserState(after.isValid() ? afterTag : kUntagged);
+    }
+    return removed;
+}
+
+void LogDocument::RestoreLoggedLine(const RemovedLine& line, int tag)
+{
+    if (!d->open)
+        return;
+    const Impl::ProgramEdit edit(*d);
+    QTextDocument* document = d->document();
+    const int paragraph = std::clamp(line.paragraph, 0, document->blockCount() - 1);
+    QTextCursor cursor(document);
+    if (paragraph > 0) {
+        // A new paragraph after the one before: no existing paragraph is split.
+        QTextBlock before = document->findBlockByNumber(paragraph - 1);
+        const int beforeTag = before.userState();
+        cursor.setPosition(before.position() + before.length() - 1);
+        cursor.insertBlock();
+        cursor.insertText(line.text);
+        before = document->findBlockByNumber(paragraph - 1);
+        before.setUserState(beforeTag);
+    } else {
+        QTextBlock first = document->firstBlock();
+        const int firstTag = first.userState();
+        cursor.setPosition(0);
+        cursor.insertText(line.text);
+        cursor.insertBlock();
+        document->findBlockByNumber(1).setUserState(firstTag);
+    }
+    document->findBlockByNumber(paragraph).setUserState(tag);
+}
+
+std::vector<std::pair<int, int>> LogDocument::LoggedLineParagraphs() const
+{
+    std::vector<std::pair<int, int>> tags;
+    int number = 0;
+    for (QTextBlock block = d->document()->begin(); block.isValid(); block = block.next(), ++number) {
+        if (block.userState() != kUntagged)
+            tags.emplace_back(block.userState(), number);
+    }
+    return tags;
+}
+
+void LogDocument::RestoreDocument(const QStringList& paragraphs, int cursorPosition, const QString& path,
+    LogFormat format, const std::vector<std::pair<int, int>>& tags)
+{
+    d->clear();
+    d->open = true;
+    const Impl::ProgramEdit edit(*d);
+    QTextCursor cursor(d->document());
+    cursor.beginEditBlock();
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(paragraphs[i]);
+    }
+    cursor.endEditBlock();
+    for (const auto& [tag, paragraph] : tags) {
+        QTextBlock block = d->document()->findBlockByNumber(paragraph);
+        if (block.isValid())
+            block.setUserState(tag);
+    }
+    cursor.setPosition(std::clamp(cursorPosition, 0, d->document()->characterCount() - 1));
+    d->editor()->setTextCursor(cursor);
+    d->path = path;
+    d->format = format;
+    d->document()->setModified(true);
+}
+
 SaveResult LogDocument::SaveDocument()
 {
     if (!d->open) {
@@ -192,7 +334,7 @@ SaveResult LogDocument::SaveDocument()
     }
     if (d->path.isEmpty())
         return d->saveAs();
-    return d->write({ d->path, d->format });
+    return d->write(d->path, d->format);
 }
 
 SaveResult LogDocument::SaveDocumentAs()
@@ -214,12 +356,7 @@ void LogDocument::ShowServer()
 
 void LogDocument::QuitServer()
 {
-    d->window->hide();
-    d->editor()->clear();
-    d->document()->clearUndoRedoStacks();
-    d->document()->setModified(false);
-    d->path.clear();
-    d->format = LogFormat::PlainText;
+    d->clear();
     d->open = false;
 }
 
@@ -245,10 +382,20 @@ LogFormat LogDocument::format() const
 
 QString LogDocument::plainText() const
 {
+    return paragraphs().join(QLatin1Char('\n'));
+}
+
+QStringList LogDocument::paragraphs() const
+{
     QStringList lines;
     for (QTextBlock block = d->document()->begin(); block.isValid(); block = block.next())
         lines.append(block.text());
-    return lines.join(QLatin1Char('\n'));
+    return lines;
+}
+
+int LogDocument::cursorPosition() const
+{
+    return d->editor()->textCursor().position();
 }
 
 LogWindow* LogDocument::window() const

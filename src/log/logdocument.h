@@ -1,11 +1,20 @@
 // The fixation log: an editable plain-text document in a window of its own, hidden until shown,
 // saved as plain text or OpenDocument text at a place the user chooses at the first save.
+//
+// Lines the program logs are tagged with a number, so that they can be found again (to be taken
+// back, or to be placed after a recovery) wherever the analyst's own edits have moved them.
 #pragma once
+
+#include "log/logfile.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -14,13 +23,17 @@ namespace rira {
 class Dialogs;
 class LogWindow;
 
-enum class LogFormat { PlainText, OpenDocument };
-
 struct SaveResult {
     bool ok = false;
     bool cancelled = false; // the first save's dialog was cancelled
     QString error; // why the file could not be written
     QString path;
+};
+
+// A logged line taken out of the document, with where it stood.
+struct RemovedLine {
+    int paragraph = 0;
+    QString text;
 };
 
 class LogDocument : public QObject {
@@ -32,7 +45,9 @@ public:
 
     // A new, empty document, insertion point at its start, window hidden, no file yet.
     void BeginDocument();
-    // Types `text` at the insertion point; a carriage return ends the paragraph.
+    // Types `text` at the insertion point; a carriage return ends the paragraph. The text there is
+    // never replaced or split: with a selection the text goes after it, and from inside a line the
+    // insertion point first moves to the start of the next line.
     void InsertText(const QString& text);
     // Moves the insertion point down one paragraph where there is one.
     void AdvanceParagraph();
@@ -46,17 +61,38 @@ public:
     // Closes the log window and drops the document.
     void QuitServer();
 
+    // InsertText of a logged line (ending with a carriage return), tagged with `tag` (0 or more).
+    void InsertLoggedLine(const QString& text, int tag);
+    // Takes the line tagged `tag` out of the document; nothing when no paragraph carries the tag
+    // (the analyst removed the line by hand).
+    std::optional<RemovedLine> RemoveLoggedLine(int tag);
+    // Puts a removed line back as paragraph `paragraph` (or before the last paragraph when the
+    // document has become shorter), tagged `tag`.
+    void RestoreLoggedLine(const RemovedLine& line, int tag);
+    // (tag, paragraph) of every tagged line in the document, in document order.
+    std::vector<std::pair<int, int>> LoggedLineParagraphs() const;
+
+    // A document as it was: its paragraphs, insertion point (a character position), file and tags
+    // as (tag, paragraph). It counts as changed since its last save.
+    void RestoreDocument(const QStringList& paragraphs, int cursor, const QString& path, LogFormat format,
+        const std::vector<std::pair<int, int>>& tags);
+
     bool isOpen() const;
     bool isModified() const; // changed since the last successful save
     QString filePath() const; // "" before the first save
     LogFormat format() const;
     // The document's paragraphs joined by "\n".
     QString plainText() const;
+    // The document's paragraphs, the last (empty) one awaiting the next line included.
+    QStringList paragraphs() const;
+    int cursorPosition() const;
     LogWindow* window() const;
 
 signals:
     // The user closed the log window; the document stays open.
     void windowHidden();
+    // The analyst changed the text in the log window (not the program's own insertions).
+    void editedByAnalyst();
 
 private:
     struct Impl;

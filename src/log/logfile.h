@@ -8,6 +8,8 @@
 
 namespace rira {
 
+enum class LogFormat { PlainText, OpenDocument };
+
 // UTF-8, each paragraph one line ending with "\n"; a line break inside a paragraph (U+2028)
 // becomes a line end too.
 QByteArray PlainTextBytes(const QStringList& paragraphs);

@@ -81,6 +81,7 @@ frmMediaViewer::frmMediaViewer(const ViewerServices& services, QWidget* parent)
     setFont(layoutFont(8.25, false));
     buildControls();
     buildMenus();
+    buildLogActions();
     wireEvents();
     buildGpsTimeActions();
     loadStep();

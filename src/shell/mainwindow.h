@@ -2,6 +2,8 @@
 // handlers and keeps the viewer state; the work itself lives in the subsystem libraries.
 #pragma once
 
+#include "log/journalstore.h"
+#include "log/loggedlines.h"
 #include "track/showrecord.h"
 #include "viewerstate.h"
 
@@ -53,6 +55,13 @@ public:
     bool loadTrackFile(const QString& path);
 
     const ViewerState& state() const { return m_state; }
+
+    // Offers back the fixation logs of viewers that ended without closing them (a crash, a power
+    // cut), one after the other. The program calls it once the window is up.
+    void offerRecovery();
+    // The desktop session ends or the program is told to stop: saves the log as Exit does, but asks
+    // nothing; a log that cannot be saved keeps its recovery journal for the next start.
+    void endSession();
 
 signals:
     // The unload step has run; the program ends.
@@ -126,6 +135,20 @@ private:
     void onFixationNextClicked();
     void stepFixation(std::int16_t (*step)(std::int16_t));
     bool reportSave(const struct SaveResult& result);
+
+    // The durable log: recovery journal, structured lines, Undo / Redo, CSV export.
+    void buildLogActions();
+    void updateLogActions();
+    bool writeJournal();
+    void persistLogChange();
+    void onLogEditedByAnalyst();
+    void onUndoLogLine();
+    void onRedoLogLine();
+    void onExportCsv();
+    bool offerJournal(OrphanJournal& journal);
+    void adoptJournal(OrphanJournal& orphan, const Journal& journal);
+    void discardLogKeepingCopy();
+    bool continuesRecoveredLog(const QString& dataFile) const;
 
     // Helpers.
     DecimalSeparator decimalSeparator() const;
@@ -218,6 +241,17 @@ private:
     QAction* mnuVolumeUp = nullptr;
     QLabel* lblPlayback = nullptr;
     int m_volume = 100; // percent
+
+    // The durable log.
+    QAction* mnuUndoLogLine = nullptr;
+    QAction* mnuRedoLogLine = nullptr;
+    QAction* mnuExportCsv = nullptr;
+    std::unique_ptr<JournalStore> m_journal;
+    LoggedLines m_loggedLines;
+    QTimer* m_journalTimer = nullptr; // writes the journal a second after the analyst stops typing
+    qint64 m_editsPendingSince = -1; // when (ms since the epoch) the oldest edit not yet in the journal was made
+    QLabel* m_journalWarning = nullptr; // shown while logged lines are not yet safe on disk
+    QString m_recoveredDataFile; // the track a recovered log goes on with; "" otherwise
 };
 
 } // namespace rira

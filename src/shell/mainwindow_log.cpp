@@ -3,13 +3,18 @@
 
 #include "seams/dialogs.h"
 #include "log/logdocument.h"
+#include "log/logentry.h"
 #include "log/logline.h"
+#include "video/mediaplayer.h"
 #include "textread.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 
 namespace rira {
 
@@ -19,19 +24,39 @@ void frmMediaViewer::WriteLogLine()
     if (started)
         StartLog();
     LogDocument& log = *m_state.objLogApp;
-    log.InsertText(ComposeLogLine({
+    const LogLineFields fields {
         lstSignPost->currentText(),
         txtFixation->text(),
         txtDistance->text(),
         txtCurrentFrame->text(),
         txtDataLine->text(),
         txtMemo->text(),
+    };
+    const auto frame = readInt32(fields.videoFrame, decimalSeparator());
+    const int tag = m_loggedLines.add(MakeLogEntry({
+        fields,
+        m_state.strVideoFile,
+        m_state.strDataFile,
+        frame ? m_player.FrameTime(*frame) : std::nullopt,
+        &m_state.trackTable,
+        decimalSeparator(),
+        QDateTime::currentDateTime(),
     }));
+    log.InsertLoggedLine(ComposeLogLine(fields), tag);
     log.AdvanceParagraph();
+    // The journal first: from here on the line survives a crash, whatever the saves below do.
     if (started) {
-        reportSave(log.SaveDocument());
+        const bool journaled = writeJournal();
+        const QString journalStatus = statusBar()->currentMessage();
+        if (reportSave(log.SaveDocument()))
+            writeJournal(); // now naming the file
+        else if (!journaled)
+            setStatus(journalStatus); // in no file and no journal: the most important thing to say
         log.ShowServer();
+    } else {
+        persistLogChange();
     }
+    updateLogActions();
 }
 
 void frmMediaViewer::StartLog()
@@ -41,10 +66,12 @@ void frmMediaViewer::StartLog()
     connect(log, &LogDocument::windowHidden, this, [this] {
         setStatus(tr("The fixation log stays open; File > Show Fixation Log shows it again."));
     });
+    connect(log, &LogDocument::editedByAnalyst, this, &frmMediaViewer::onLogEditedByAnalyst);
     m_state.objLogApp = log;
     m_state.blnLogOpen = true;
     cmdSaveDataLog->setEnabled(true);
     mnuShowLog->setEnabled(true);
+    m_loggedLines.start(m_state.strVideoFile, m_state.strDataFile);
     for (const QString& line : LogHeaderLines(m_state.strVideoFile, m_state.strDataFile)) {
         log->InsertText(line);
         log->AdvanceParagraph();
@@ -96,15 +123,25 @@ void frmMediaViewer::CloseLog()
             break;
         saved = log->SaveDocumentAs();
     }
-    if (saved.ok)
+    if (saved.ok) {
         setStatus(tr("Fixation log saved to %1 and closed.").arg(saved.path));
-    else
-        setStatus(tr("Fixation log discarded."));
+        const FileWriteResult removed = m_journal->remove();
+        if (!removed.ok)
+            setStatus(tr("Fixation log saved to %1 and closed; its recovery journal %2 could not be removed (%3).")
+                          .arg(saved.path, m_journal->path(), removed.error));
+    } else {
+        discardLogKeepingCopy();
+    }
     log->QuitServer();
     m_state.objLogApp = nullptr;
     log->deleteLater();
     m_state.blnLogOpen = false;
     mnuShowLog->setEnabled(false);
+    m_loggedLines.clear();
+    m_recoveredDataFile.clear();
+    m_journalTimer->stop();
+    m_editsPendingSince = -1;
+    updateLogActions();
 }
 
 void frmMediaViewer::onFixationBackClicked() { stepFixation(FixationDown); }

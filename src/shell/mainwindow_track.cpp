@@ -84,8 +84,9 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
              cmdDistance, cmdRecordData })
         b->setEnabled(true);
     setStatus(tr("Loaded %n record(s) from %1.", nullptr, m_state.intRecordCount).arg(path));
-    if (m_state.blnLogOpen)
+    if (m_state.blnLogOpen && !continuesRecoveredLog(path))
         CloseLog();
+    m_recoveredDataFile.clear();
     onTrackLoadedForGpsTime();
     return true;
 }

@@ -66,16 +66,16 @@ namespace {
         EXPECT_EQ(text("txtMemo"), QStringLiteral("glance at sign"));
     }
 
-    TEST_F(Log, LaterLogDataAddsExactlyOneLineWithoutSaving)
+    TEST_F(Log, LaterLogDataAddsExactlyOneLineAndSavesItWithoutAsking)
     {
         answerSave(logPath);
         logData(QStringLiteral("first"));
-        const QString saved = read(logPath);
         logData(QStringLiteral("second"));
         EXPECT_EQ(dialogs.count(QStringLiteral("save")), 1);
-        EXPECT_EQ(read(logPath), saved);
         EXPECT_TRUE(documentText().endsWith(QStringLiteral("first\n   1        0      1  second\n")))
             << documentText().toStdString();
+        // On disk before the click returned, no Save Log needed.
+        EXPECT_TRUE(read(logPath).endsWith(QStringLiteral("first\n   1        0      1  second\n")));
         click("cmdSaveDataLog");
         EXPECT_EQ(dialogs.count(QStringLiteral("save")), 1);
         EXPECT_TRUE(read(logPath).endsWith(QStringLiteral("  second\n")));

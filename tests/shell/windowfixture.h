@@ -42,6 +42,7 @@ protected:
         window = std::make_unique<frmMediaViewer>(services());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->offerRecovery();
     }
     void TearDown() override { window.reset(); }
 

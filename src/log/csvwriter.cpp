@@ -1,0 +1,97 @@
+#include "log/csvwriter.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace rira {
+
+namespace {
+
+    // Decimal degrees to 1e-8 (about a millimetre): finer than a DDMM.MMMMM record holds, and short.
+    constexpr double kDegreeSteps = 1e8;
+    // Seconds to the microsecond: finer than any frame rate, and short.
+    constexpr double kSecondSteps = 1e6;
+
+    std::optional<double> rounded(std::optional<double> value, double steps)
+    {
+        if (!value || !std::isfinite(*value))
+            return value;
+        return std::round(*value * steps) / steps;
+    }
+
+} // namespace
+
+QString CsvField(const QString& value)
+{
+    const bool quoted = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
+        || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))
+        || value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' '));
+    if (!quoted)
+        return value;
+    QString inner = value;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QByteArray CsvRow(const QStringList& fields)
+{
+    QString row;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            row += QLatin1Char(',');
+        row += CsvField(fields[i]);
+    }
+    row += QStringLiteral("\r\n");
+    return row.toUtf8();
+}
+
+QString CsvNumber(std::optional<double> value)
+{
+    if (!value || !std::isfinite(*value))
+        return {};
+    std::array<char, 400> buffer {}; // fixed notation of the largest double
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value, std::chars_format::fixed);
+    if (error != std::errc())
+        return {};
+    return QString::fromLatin1(buffer.data(), end - buffer.data());
+}
+
+QStringList LogCsvColumns()
+{
+    return { QStringLiteral("sign_post"), QStringLiteral("fixation"), QStringLiteral("distance_m"),
+        QStringLiteral("video_frame"), QStringLiteral("video_time_s"), QStringLiteral("data_line"),
+        QStringLiteral("real_line"), QStringLiteral("gps_time"), QStringLiteral("latitude"),
+        QStringLiteral("longitude"), QStringLiteral("memo"), QStringLiteral("video_file"),
+        QStringLiteral("data_file"), QStringLiteral("logged_at") };
+}
+
+QStringList LogCsvCells(const LogEntry& e)
+{
+    return {
+        e.signPost,
+        e.fixation.trimmed(),
+        CsvNumber(e.distanceMetres),
+        e.videoFrame.trimmed(),
+        CsvNumber(rounded(e.videoTimeSeconds, kSecondSteps)),
+        e.dataLine.trimmed(),
+        e.realLine ? QString::number(*e.realLine) : QString(),
+        e.gpsTime,
+        CsvNumber(rounded(e.latitude, kDegreeSteps)),
+        CsvNumber(rounded(e.longitude, kDegreeSteps)),
+        e.memo,
+        e.videoFile,
+        e.dataFile,
+        e.loggedAt.isValid() ? IsoTimeWithOffset(e.loggedAt) : QString(),
+    };
+}
+
+QByteArray LogCsvBytes(const std::vector<LogEntry>& entries)
+{
+    QByteArray bytes = CsvRow(LogCsvColumns());
+    for (const LogEntry& entry : entries)
+        bytes += CsvRow(LogCsvCells(entry));
+    return bytes;
+}
+
+} // namespace rira

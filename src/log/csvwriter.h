@@ -1,0 +1,37 @@
+// The structured log lines as CSV (RFC 4180): UTF-8, CRLF line ends, a header row of snake_case
+// column names, '.' as the decimal point whatever the user's language, empty cells for empty values.
+#pragma once
+
+#include "log/logentry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace rira {
+
+// One field as it stands in a CSV row: quoted (inner quotes doubled) when it holds a comma, a
+// quote, a line break or a leading or trailing space, else as it is.
+QString CsvField(const QString& value);
+
+// One row: the fields quoted as needed, joined by commas, ending with CRLF, in UTF-8.
+QByteArray CsvRow(const QStringList& fields);
+
+// A number in its shortest form that reads back to the same value, with '.' for the decimal point
+// and no digit grouping; "" for no value.
+QString CsvNumber(std::optional<double> value);
+
+// The column names, in order: sign_post, fixation, distance_m, video_frame, video_time_s,
+// data_line, real_line, gps_time, latitude, longitude, memo, video_file, data_file, logged_at.
+QStringList LogCsvColumns();
+
+// The cells of one entry, in the order of LogCsvColumns().
+QStringList LogCsvCells(const LogEntry& entry);
+
+// The whole file: the header row, then one row per entry.
+QByteArray LogCsvBytes(const std::vector<LogEntry>& entries);
+
+} // namespace rira

@@ -1,0 +1,289 @@
+#include "log/journal.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace rira {
+
+namespace {
+
+    QByteArray jsonString(const QString& text)
+    {
+        const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    }
+
+    QJsonValue numberOrNull(std::optional<double> value)
+    {
+        if (!value || !std::isfinite(*value))
+            return QJsonValue::Null;
+        return *value;
+    }
+
+    const char* formatName(LogFormat format) { return format == LogFormat::OpenDocument ? "odt" : "txt"; }
+
+    // A refusal carrying where it happened.
+    struct Refusal {
+        QString where;
+        QString what;
+    };
+
+    // Reads the members of one JSON object, each refusal naming the member's path.
+    class Fields {
+    public:
+        Fields(const QJsonObject& object, QString path)
+            : m_object(object)
+            , m_path(std::move(path))
+        {
+        }
+
+        QString pathOf(const QString& key) const { return m_path.isEmpty() ? key : m_path + QLatin1Char('.') + key; }
+
+        QJsonValue value(const QString& key) const
+        {
+            const auto it = m_object.find(key);
+            if (it == m_object.end())
+                throw Refusal { pathOf(key), QStringLiteral("missing") };
+            return *it;
+        }
+
+        QString text(const QString& key) const
+        {
+            const QJsonValue v = value(key);
+            if (!v.isString())
+                throw Refusal { pathOf(key), QStringLiteral("expected a text") };
+            return v.toString();
+        }
+
+        std::optional<double> number(const QString& key) const
+        {
+            const QJsonValue v = value(key);
+            if (v.isNull())
+                return std::nullopt;
+            if (!v.isDouble())
+                throw Refusal { pathOf(key), QStringLiteral("expected a number or null") };
+            return v.toDouble();
+        }
+
+        qint64 whole(const QString& key, qint64 lowest, qint64 highest) const
+        {
+            const QJsonValue v = value(key);
+            const double d = v.isDouble() ? v.toDouble() : std::numeric_limits<double>::quiet_NaN();
+            if (!v.isDouble() || d != std::floor(d) || d < double(lowest) || d > double(highest))
+                throw Refusal { pathOf(key),
+                    QStringLiteral("expected a whole number from %1 to %2").arg(lowest).arg(highest) };
+            return static_cast<qint64>(d);
+        }
+
+        QDateTime time(const QString& key) const
+        {
+            const QString t = text(key);
+            QDateTime parsed = QDateTime::fromString(t, Qt::ISODateWithMs);
+            if (!parsed.isValid())
+                throw Refusal { pathOf(key), QStringLiteral("\"%1\" is not a date and time").arg(t.left(40)) };
+            return parsed;
+        }
+
+        QJsonArray array(const QString& key) const
+        {
+            const QJsonValue v = value(key);
+            if (!v.isArray())
+                throw Refusal { pathOf(key), QStringLiteral("expected a list") };
+            return v.toArray();
+        }
+
+        QJsonObject object(const QString& key) const
+        {
+            const QJsonValue v = value(key);
+            if (!v.isObject())
+                throw Refusal { pathOf(key), QStringLiteral("expected an object") };
+            return v.toObject();
+        }
+
+    private:
+        QJsonObject m_object;
+        QString m_path;
+    };
+
+    LogEntry readEntry(const QJsonObject& object, const QString& path)
+    {
+        const Fields f(object, path);
+        LogEntry e;
+        e.signPost = f.text(QStringLiteral("sign_post"));
+        e.fixation = f.text(QStringLiteral("fixation"));
+        e.distanceMetres = f.number(QStringLiteral("distance_m"));
+        e.videoFrame = f.text(QStringLiteral("video_frame"));
+        e.videoTimeSeconds = f.number(QStringLiteral("video_time_s"));
+        e.dataLine = f.text(QStringLiteral("data_line"));
+        if (f.value(QStringLiteral("real_line")).isNull())
+            e.realLine = std::nullopt;
+        else
+            e.realLine = static_cast<std::int32_t>(f.whole(QStringLiteral("real_line"),
+                std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        e.gpsTime = f.text(QStringLiteral("gps_time"));
+        e.latitude = f.number(QStringLiteral("latitude"));
+        e.longitude = f.number(QStringLiteral("longitude"));
+        e.memo = f.text(QStringLiteral("memo"));
+        e.videoFile = f.text(QStringLiteral("video_file"));
+        e.dataFile = f.text(QStringLiteral("data_file"));
+        e.loggedAt = f.time(QStringLiteral("logged_at"));
+        return e;
+    }
+
+    // "line 3, column 17" of a byte offset.
+    QString placeOf(const QByteArray& bytes, qsizetype offset)
+    {
+        offset = std::clamp<qsizetype>(offset, 0, bytes.size());
+        const QByteArray before = bytes.left(offset);
+        const qsizetype line = before.count('\n') + 1;
+        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+        const qsizetype column = QString::fromUtf8(before.mid(lineStart)).size() + 1;
+        return QStringLiteral("line %1, column %2").arg(line).arg(column);
+    }
+
+    Journal readJournal(const QJsonObject& root)
+    {
+        const Fields f(root, QString());
+        const auto format = root.find(QStringLiteral("format"));
+        if (format == root.end() || format->toString() != QLatin1String(kJournalFormat)) {
+            const QString named = format == root.end() ? QStringLiteral("none given")
+                : format->isString()                   ? QLatin1Char('"') + format->toString().left(60) + QLatin1Char('"')
+                                                       : QStringLiteral("not a text");
+            throw Refusal { QStringLiteral("format"),
+                QStringLiteral("not a fixation log journal (format: %1)").arg(named) };
+        }
+        const qint64 version = f.whole(QStringLiteral("version"), 1, std::numeric_limits<int>::max());
+        if (version > kJournalVersion)
+            throw Refusal { QStringLiteral("version"),
+                QStringLiteral("written by a newer version of the viewer (journal version %1; this viewer reads "
+                               "version %2)")
+                    .arg(version)
+                    .arg(kJournalVersion) };
+
+        Journal j;
+        j.viewerPid = f.whole(QStringLiteral("viewer_pid"), 0, std::numeric_limits<qint64>::max() / 2);
+        j.writtenAt = f.time(QStringLiteral("written_at"));
+        j.videoFile = f.text(QStringLiteral("video_file"));
+        j.dataFile = f.text(QStringLiteral("data_file"));
+        j.filePath = f.text(QStringLiteral("file"));
+        const QString fileFormat = f.text(QStringLiteral("file_format"));
+        if (fileFormat == QLatin1String("txt"))
+            j.fileFormat = LogFormat::PlainText;
+        else if (fileFormat == QLatin1String("odt"))
+            j.fileFormat = LogFormat::OpenDocument;
+        else
+            throw Refusal { QStringLiteral("file_format"),
+                QStringLiteral("\"%1\" is neither \"txt\" nor \"odt\"").arg(fileFormat.left(40)) };
+
+        const QJsonArray paragraphs = f.array(QStringLiteral("paragraphs"));
+        qint64 length = 0;
+        for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+            if (!paragraphs[i].isString())
+                throw Refusal { QStringLiteral("paragraphs[%1]").arg(i), QStringLiteral("expected a text") };
+            j.paragraphs.append(paragraphs[i].toString());
+            length += j.paragraphs.last().size() + (i > 0 ? 1 : 0);
+        }
+        j.cursor = static_cast<int>(f.whole(QStringLiteral("cursor"), 0, std::min<qint64>(length, std::numeric_limits<int>::max())));
+
+        const QJsonArray lines = f.array(QStringLiteral("lines"));
+        std::set<int> taken;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString path = QStringLiteral("lines[%1]").arg(i);
+            if (!lines[i].isObject())
+                throw Refusal { path, QStringLiteral("expected an object") };
+            const Fields line(lines[i].toObject(), path);
+            JournalLine jl;
+            jl.paragraph = static_cast<int>(line.whole(QStringLiteral("paragraph"), -1, j.paragraphs.size() - 1));
+            if (jl.paragraph >= 0 && !taken.insert(jl.paragraph).second)
+                throw Refusal { line.pathOf(QStringLiteral("paragraph")),
+                    QStringLiteral("paragraph %1 is given to two lines").arg(jl.paragraph) };
+            jl.entry = readEntry(line.object(QStringLiteral("entry")), line.pathOf(QStringLiteral("entry")));
+            j.lines.push_back(std::move(jl));
+        }
+        return j;
+    }
+
+} // namespace
+
+QByteArray EncodeLogEntry(const LogEntry& e)
+{
+    const QJsonObject object {
+        { QStringLiteral("sign_post"), e.signPost },
+        { QStringLiteral("fixation"), e.fixation },
+        { QStringLiteral("distance_m"), numberOrNull(e.distanceMetres) },
+        { QStringLiteral("video_frame"), e.videoFrame },
+        { QStringLiteral("video_time_s"), numberOrNull(e.videoTimeSeconds) },
+        { QStringLiteral("data_line"), e.dataLine },
+        { QStringLiteral("real_line"), e.realLine ? QJsonValue(*e.realLine) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("gps_time"), e.gpsTime },
+        { QStringLiteral("latitude"), numberOrNull(e.latitude) },
+        { QStringLiteral("longitude"), numberOrNull(e.longitude) },
+        { QStringLiteral("memo"), e.memo },
+        { QStringLiteral("video_file"), e.videoFile },
+        { QStringLiteral("data_file"), e.dataFile },
+        { QStringLiteral("logged_at"), IsoTimeWithOffset(e.loggedAt) },
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray JournalBytes(const Journal& j, const std::vector<EncodedJournalLine>& lines)
+{
+    // Written member by member, one per line, so that the file reads well and the entries, encoded
+    // once, are only copied.
+    QByteArray out;
+    out.reserve(1024 + j.paragraphs.size() * 64 + static_cast<qsizetype>(lines.size()) * 400);
+    out += "{\"format\":" + jsonString(QString::fromLatin1(kJournalFormat));
+    out += ",\"version\":" + QByteArray::number(kJournalVersion);
+    out += ",\n\"viewer_pid\":" + QByteArray::number(j.viewerPid);
+    out += ",\n\"written_at\":" + jsonString(IsoTimeWithOffset(j.writtenAt));
+    out += ",\n\"video_file\":" + jsonString(j.videoFile);
+    out += ",\n\"data_file\":" + jsonString(j.dataFile);
+    out += ",\n\"file\":" + jsonString(j.filePath);
+    out += ",\n\"file_format\":\"" + QByteArray(formatName(j.fileFormat)) + '"';
+    out += ",\n\"cursor\":" + QByteArray::number(j.cursor);
+    out += ",\n\"paragraphs\":"
+        + QJsonDocument(QJsonArray::fromStringList(j.paragraphs)).toJson(QJsonDocument::Compact);
+    out += ",\n\"lines\":[";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += i == 0 ? "\n" : ",\n";
+        out += "{\"paragraph\":" + QByteArray::number(lines[i].paragraph) + ",\"entry\":" + lines[i].entry + '}';
+    }
+    out += "]}\n";
+    return out;
+}
+
+QByteArray JournalBytes(const Journal& journal)
+{
+    std::vector<EncodedJournalLine> lines;
+    lines.reserve(journal.lines.size());
+    for (const JournalLine& line : journal.lines)
+        lines.push_back({ EncodeLogEntry(line.entry), line.paragraph });
+    return JournalBytes(journal, lines);
+}
+
+JournalReadResult ReadJournal(const QByteArray& bytes)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        const QString what = bytes.trimmed().isEmpty() ? QStringLiteral("the journal is empty")
+                                                       : parseError.errorString();
+        return { std::nullopt, placeOf(bytes, parseError.offset) + QStringLiteral(": ") + what };
+    }
+    if (!document.isObject())
+        return { std::nullopt, QStringLiteral("line 1, column 1: not a fixation log journal (no JSON object)") };
+    try {
+        return { readJournal(document.object()), {} };
+    } catch (const Refusal& refusal) {
+        return { std::nullopt, refusal.where + QStringLiteral(": ") + refusal.what };
+    }
+}
+
+} // namespace rira

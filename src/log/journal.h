@@ -1,0 +1,77 @@
+// The recovery journal of an open fixation log: everything needed to bring the log back after a
+// crash, in a plain, versioned JSON file. The reader refuses what it does not understand and says
+// where.
+//
+// {"format": "riradurid-fixation-log-journal", "version": 1,
+//  "viewer_pid": 4242, "written_at": "2026-12-16T02:50:12.123+01:00",
+//  "video_file": "...", "data_file": "...",          (as the log's header names them)
+//  "file": "...", "file_format": "txt" | "odt",      (where the log is saved; "" before the first save)
+//  "cursor": 1234,                                   (the insertion point, a character position)
+//  "paragraphs": ["Fixation-Log", ...],              (the log window's text, one item per paragraph)
+//  "lines": [{"paragraph": 6, "entry": {...}}, ...]} (every logged line, oldest first; "paragraph"
+//                                                     is -1 when the analyst removed it by hand)
+//
+// An entry holds the columns of the CSV export under the same names; a number that was not there is
+// null.
+#pragma once
+
+#include "log/logentry.h"
+#include "log/logfile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace rira {
+
+inline constexpr char kJournalFormat[] = "riradurid-fixation-log-journal";
+inline constexpr int kJournalVersion = 1;
+
+struct JournalLine {
+    LogEntry entry;
+    int paragraph = -1; // where its text stands in the paragraphs; -1 when it is gone
+};
+
+struct Journal {
+    qint64 viewerPid = 0;
+    QDateTime writtenAt;
+    QString videoFile;
+    QString dataFile;
+    QString filePath;
+    LogFormat fileFormat = LogFormat::PlainText;
+    int cursor = 0;
+    QStringList paragraphs;
+    std::vector<JournalLine> lines;
+};
+
+// One entry as its JSON object, compact.
+QByteArray EncodeLogEntry(const LogEntry& entry);
+
+// A line whose entry is already encoded, so that a long log is not encoded anew at every write.
+struct EncodedJournalLine {
+    QByteArray entry; // EncodeLogEntry of it
+    int paragraph = -1;
+};
+
+// The journal's bytes; `journal.lines` is ignored in favour of `lines`.
+QByteArray JournalBytes(const Journal& journal, const std::vector<EncodedJournalLine>& lines);
+// The same, encoding `journal.lines`.
+QByteArray JournalBytes(const Journal& journal);
+
+struct JournalReadResult {
+    std::optional<Journal> journal;
+    // Why it was refused, with where: "line 3, column 17: ..." for broken JSON, "lines[4].entry.memo:
+    // ..." for a value of the wrong kind.
+    QString error;
+};
+
+// Reads a journal from its bytes. Refuses anything but a complete journal of this format and
+// version 1: cut short, not a journal, a newer version, a value of the wrong kind, a paragraph or
+// cursor outside the text.
+JournalReadResult ReadJournal(const QByteArray& bytes);
+
+} // namespace rira

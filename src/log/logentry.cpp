@@ -1,0 +1,55 @@
+#include "log/logentry.h"
+
+#include "geo/geodesy.h"
+#include "track/numbertext.h"
+#include "track/tracktable.h"
+
+namespace rira {
+
+namespace {
+
+    // "0243.61 m" as the Distance button writes it; a bare number is read too.
+    std::optional<double> metresOf(const QString& distance, DecimalSeparator decimalSeparator)
+    {
+        QString number = distance.trimmed();
+        if (number.endsWith(QLatin1Char('m')))
+            number.chop(1);
+        if (number.trimmed().isEmpty())
+            return std::nullopt;
+        return textToDouble(number.toStdString(), decimalSeparator);
+    }
+
+} // namespace
+
+LogEntry MakeLogEntry(const LogEntrySource& source)
+{
+    const LogLineFields& f = source.fields;
+    LogEntry entry;
+    entry.signPost = f.signPost;
+    entry.fixation = f.fixation;
+    entry.distanceMetres = metresOf(f.distance, source.decimalSeparator);
+    entry.videoFrame = f.videoFrame;
+    entry.videoTimeSeconds = source.videoTimeSeconds;
+    entry.dataLine = f.dataLine;
+    entry.memo = f.memo;
+    entry.videoFile = source.videoFile;
+    entry.dataFile = source.dataFile;
+    entry.loggedAt = source.loggedAt;
+
+    const auto line = textToInt32(f.dataLine.toStdString(), source.decimalSeparator);
+    if (source.track && line && *line >= 1 && *line <= source.track->count()) {
+        const std::string_view time = gpsTimeText(source.track->gpsTime(*line));
+        entry.realLine = source.track->realLine(*line);
+        entry.gpsTime = QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size())).trimmed();
+        entry.latitude = DdmmToDegrees(source.track->latitude(*line));
+        entry.longitude = DdmmToDegrees(source.track->longitude(*line));
+    }
+    return entry;
+}
+
+QString IsoTimeWithOffset(const QDateTime& time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+} // namespace rira

@@ -1,0 +1,59 @@
+// The values of one scored fixation, kept beside its line of text so that the log can be handed to
+// a statistics program without reading fixed columns.
+#pragma once
+
+#include "log/logline.h"
+#include "track/numbertext.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace rira {
+
+struct TrackTable;
+
+// One Log Data. Texts are kept as the window showed them; a number that was not there (no distance
+// yet, no video open, a data line that is no record) is empty rather than zero.
+struct LogEntry {
+    QString signPost; // the list text ("04 - State"); "" when none was chosen
+    QString fixation;
+    std::optional<double> distanceMetres;
+    QString videoFrame;
+    std::optional<double> videoTimeSeconds; // presentation time of the frame
+    QString dataLine;
+    // Of the record at the data line, when the data line names one.
+    std::optional<std::int32_t> realLine;
+    QString gpsTime;
+    std::optional<double> latitude; // decimal degrees
+    std::optional<double> longitude;
+    QString memo;
+    QString videoFile;
+    QString dataFile;
+    QDateTime loggedAt; // with its offset from UTC
+
+    friend bool operator==(const LogEntry&, const LogEntry&) = default;
+};
+
+// What a Log Data reads.
+struct LogEntrySource {
+    LogLineFields fields; // the controls' texts, as the log line is made of them
+    QString videoFile;
+    QString dataFile;
+    std::optional<double> videoTimeSeconds;
+    const TrackTable* track = nullptr; // the loaded track, for the record at the data line
+    DecimalSeparator decimalSeparator = '.'; // the one the window shows numbers with
+    QDateTime loggedAt;
+};
+
+// The structured values of a Log Data. The distance is read from its text ("0243.61 m" is 243.61);
+// the real line, GPS time and coordinates are those of the record at the data line (read as the
+// window reads a data line), latitude and longitude converted from DDMM.MMMMM to degrees.
+LogEntry MakeLogEntry(const LogEntrySource& source);
+
+// The time as ISO 8601 with milliseconds and its offset ("2026-12-16T02:50:12.123+01:00").
+QString IsoTimeWithOffset(const QDateTime& time);
+
+} // namespace rira

@@ -1,0 +1,68 @@
+#include "log/loggedlines.h"
+
+namespace rira {
+
+void LoggedLines::start(const QString& videoFile, const QString& dataFile)
+{
+    m_lines.clear();
+    m_undone.clear();
+    m_nextTag = 0;
+    m_videoFile = videoFile;
+    m_dataFile = dataFile;
+}
+
+int LoggedLines::add(LogEntry entry)
+{
+    m_undone.clear();
+    QByteArray encoded = EncodeLogEntry(entry);
+    m_lines.push_back({ std::move(entry), std::move(encoded), m_nextTag });
+    return m_nextTag++;
+}
+
+LoggedLines::Line LoggedLines::takeLast()
+{
+    Line line = std::move(m_lines.back());
+    m_lines.pop_back();
+    return line;
+}
+
+LoggedLines::Undone LoggedLines::takeUndone()
+{
+    Undone undone = std::move(m_undone.back());
+    m_undone.pop_back();
+    return undone;
+}
+
+std::vector<LogEntry> LoggedLines::entries() const
+{
+    std::vector<LogEntry> entries;
+    entries.reserve(m_lines.size());
+    for (const Line& line : m_lines)
+        entries.push_back(line.entry);
+    return entries;
+}
+
+void LoggedLines::restore(const Journal& journal, std::vector<std::pair<int, int>>* tags)
+{
+    start(journal.videoFile, journal.dataFile);
+    for (const JournalLine& line : journal.lines) {
+        const int tag = add(line.entry);
+        if (line.paragraph >= 0)
+            tags->emplace_back(tag, line.paragraph);
+    }
+}
+
+std::vector<EncodedJournalLine> LoggedLines::journalLines(const std::vector<std::pair<int, int>>& tagParagraphs) const
+{
+    QHash<int, int> paragraphOf;
+    paragraphOf.reserve(static_cast<qsizetype>(tagParagraphs.size()));
+    for (const auto& [tag, paragraph] : tagParagraphs)
+        paragraphOf.insert(tag, paragraph);
+    std::vector<EncodedJournalLine> out;
+    out.reserve(m_lines.size());
+    for (const Line& line : m_lines)
+        out.push_back({ line.encoded, paragraphOf.value(line.tag, -1) });
+    return out;
+}
+
+} // namespace rira

@@ -1,0 +1,120 @@
+// The structured log lines and their CSV, read back by an independent CSV reader.
+#include "../csvreader.h"
+
+#include "log/csvwriter.h"
+#include "log/durablefile.h"
+#include "track/tracktable.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace rira {
+namespace {
+
+    TEST(CsvField, QuotesOnlyWhatNeedsItAndDoublesInnerQuotes)
+    {
+        const std::pair<const char*, const char*> cases[] = {
+            { "plain", "plain" },
+            { "", "" },
+            { "a,b", "\"a,b\"" },
+            { "say \"hi\"", "\"say \"\"hi\"\"\"" },
+            { "two\nlines", "\"two\nlines\"" },
+            { "cr\rhere", "\"cr\rhere\"" },
+            { " padded ", "\" padded \"" },
+            { "semi;colon", "semi;colon" },
+        };
+        for (const auto& [value, expected] : cases)
+            EXPECT_EQ(CsvField(QString::fromUtf8(value)).toStdString(), expected) << value;
+    }
+
+    TEST(CsvNumber, ShortestRoundTripWithAPointAndNoExponentWhateverTheLocale)
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(CsvNumber(243.61), "243.61");
+        EXPECT_EQ(CsvNumber(0.1), "0.1");
+        EXPECT_EQ(CsvNumber(12345.6), "12345.6");
+        EXPECT_EQ(CsvNumber(0.00001), "0.00001");
+        EXPECT_EQ(CsvNumber(-3.0), "-3");
+        EXPECT_EQ(CsvNumber(std::nullopt), "");
+        QLocale::setDefault(before);
+    }
+
+    // A track whose record 412 is known.
+    TrackTable trackWithRecord412()
+    {
+        TrackTable table;
+        for (int line = 1; line <= 420; ++line) {
+            TrackRecord r;
+            r.intRealLine = line + 100;
+            const QByteArray time = line == 412 ? "12:34:56.7" : "00:00:00.0";
+            std::copy_n(time.constData(), 10, r.strGPSTime.begin());
+            r.dblLatitude = line == 412 ? 4447.12345 : 4447.0;
+            r.dblLongitude = line == 412 ? 9255.54321 : 9255.0;
+            table.append(r);
+        }
+        return table;
+    }
+
+    LogEntrySource workedSource(const TrackTable& track, char separator)
+    {
+        const QString distance = separator == ',' ? QStringLiteral("0243,61 m") : QStringLiteral("0243.61 m");
+        return { { QStringLiteral("04 - State"), QStringLiteral("3"), distance, QStringLiteral("1234"),
+                     QStringLiteral("412"), QStringLiteral("glance at sign") },
+            QStringLiteral("/drives/run7.mpg"), QStringLiteral("/drives/run7.DAT"), 1234 * 1001.0 / 30000.0, &track,
+            separator, QDateTime(QDate(2026, 7, 2), QTime(14, 3, 5, 250), Qt::OffsetFromUTC, 3600) };
+    }
+
+    TEST(LogCsv, WorkedLineHasEveryColumnAsAStatisticsProgramWantsIt)
+    {
+        const TrackTable track = trackWithRecord412();
+        for (const char separator : { '.', ',' }) {
+            SCOPED_TRACE(separator);
+            const LogEntry entry = MakeLogEntry(workedSource(track, separator));
+            const QStringList expected { "04 - State", "3", "243.61", "1234", "41.174467", "412", "512",
+                "12:34:56.7", "44.78539083", "92.92572017", "glance at sign", "/drives/run7.mpg",
+                "/drives/run7.DAT", "2026-07-02T14:03:05.250+01:00" };
+            EXPECT_EQ(LogCsvCells(entry), expected);
+        }
+        EXPECT_EQ(LogCsvColumns().join(QLatin1Char(',')),
+            "sign_post,fixation,distance_m,video_frame,video_time_s,data_line,real_line,gps_time,latitude,"
+            "longitude,memo,video_file,data_file,logged_at");
+    }
+
+    TEST(LogCsv, EmptyValuesAreEmptyCellsAndTrickyMemosReadBackWhole)
+    {
+        const TrackTable track = trackWithRecord412();
+        LogEntrySource source = workedSource(track, '.');
+        std::vector<LogEntry> entries { MakeLogEntry(source) };
+        source.fields.memo = QStringLiteral("a, \"quoted\" word\nand a second line – größer");
+        source.fields.distance.clear(); // after a record move
+        source.fields.signPost.clear();
+        source.fields.dataLine = QStringLiteral("9999"); // no such record
+        source.videoTimeSeconds.reset(); // no video
+        entries.push_back(MakeLogEntry(source));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.csv"));
+        const QByteArray bytes = LogCsvBytes(entries);
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        ASSERT_TRUE(WriteFileDurably(path, bytes).ok);
+        const test::CsvReadResult read = test::ReadCsvWithPython(path);
+        ASSERT_TRUE(read.rows) << read.error.toStdString();
+        ASSERT_EQ(read.rows->size(), 3U);
+        EXPECT_EQ((*read.rows)[0], LogCsvColumns());
+        EXPECT_EQ((*read.rows)[1], LogCsvCells(entries[0]));
+        const QStringList second = (*read.rows)[2];
+        ASSERT_EQ(second.size(), 14);
+        EXPECT_EQ(second[0], "");
+        EXPECT_EQ(second[2], "");
+        EXPECT_EQ(second[4], "");
+        EXPECT_EQ(second[5], "9999");
+        for (int column : { 6, 7, 8, 9 })
+            EXPECT_EQ(second[column], "") << column;
+        EXPECT_EQ(second[10], source.fields.memo);
+    }
+
+} // namespace
+} // namespace rira

@@ -1,0 +1,266 @@
+// A scoring session killed at chosen moments (as a crash or a power cut would end it) and started
+// again: every logged line comes back, in order, memos byte for byte. The viewer that is killed is
+// a child process running the real window (logsessiondriver); the one that starts again is this
+// test's window on the same data folder.
+#include "../csvreader.h"
+#include "windowfixture.h"
+
+#include "log/logdocument.h"
+
+#include <QAction>
+#include <QDir>
+#include <QProcess>
+
+#include <csignal>
+#include <memory>
+
+namespace rira::test {
+namespace {
+
+    // The viewer in its own process.
+    class ChildViewer {
+    public:
+        explicit ChildViewer(const QString& dataFolder)
+        {
+            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_process.start(QStringLiteral(RIRA_LOG_DRIVER), { dataFolder });
+            EXPECT_TRUE(m_process.waitForStarted(60000)) << m_process.errorString().toStdString();
+            EXPECT_EQ(readLine().toStdString(), "ready");
+        }
+        ~ChildViewer()
+        {
+            if (m_process.state() != QProcess::NotRunning)
+                stop(SIGKILL);
+        }
+
+        // Runs one command; returns once the viewer has done it.
+        void send(const QString& command)
+        {
+            m_process.write(command.toUtf8() + '\n');
+            const QString answer = readLine();
+            EXPECT_EQ(answer.toStdString(), "ok") << command.toStdString();
+        }
+        // The log window's text as the viewer shows it now.
+        QString text()
+        {
+            m_process.write("text\n");
+            const QString line = readLine();
+            EXPECT_TRUE(line.startsWith(QStringLiteral("text "))) << line.toStdString();
+            return QString::fromUtf8(QByteArray::fromHex(line.mid(5).toLatin1()));
+        }
+        // Sends `signal` and waits until the process is gone (and reaped, so its lock is stale).
+        void stop(int signal)
+        {
+            const qint64 pid = m_process.processId();
+            ASSERT_TRUE(m_process.state() == QProcess::Running && pid > 0) << "the viewer is no longer running";
+            ::kill(static_cast<pid_t>(pid), signal);
+            EXPECT_TRUE(m_process.waitForFinished(60000));
+        }
+        int exitCode() const { return m_process.exitCode(); }
+        QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+
+    private:
+        QString readLine()
+        {
+            while (!m_process.canReadLine()) {
+                if (m_process.state() != QProcess::Running || !m_process.waitForReadyRead(60000))
+                    return QStringLiteral("<no answer>");
+            }
+            return QString::fromUtf8(m_process.readLine()).trimmed();
+        }
+
+        QProcess m_process;
+    };
+
+    // Memos that a hand-made encoder or a careless CSV writer would spoil.
+    const QStringList kMemos {
+        QStringLiteral("Blick aufs Schild, \"nah\""),
+        QStringLiteral("größer – 標識 – ½"),
+        QStringLiteral("  leading spaces"),
+        QStringLiteral("comma, semicolon; tab"),
+        QStringLiteral("ÆØÅ æøå"),
+        QStringLiteral("x"),
+        QStringLiteral("Ελληνικά"),
+        QStringLiteral("quote \" alone"),
+        QStringLiteral("€ 5"),
+        QStringLiteral("last"),
+    };
+
+    class LogCrash : public WindowTest {
+    protected:
+        QString track;
+        QString logPath;
+
+        void SetUp() override
+        {
+            WindowTest::SetUp();
+            track = writeFile(QStringLiteral("drive.DAT"), trackOf(50));
+            logPath = dir.filePath(QStringLiteral("fixations.txt"));
+        }
+
+        std::unique_ptr<ChildViewer> startChild()
+        {
+            auto child = std::make_unique<ChildViewer>(dataDir.path());
+            child->send(QStringLiteral("track ") + track);
+            return child;
+        }
+        void logLines(ChildViewer& child, qsizetype count)
+        {
+            for (qsizetype i = 0; i < count; ++i) {
+                child.send(QStringLiteral("memo ") + kMemos[i]);
+                child.send(QStringLiteral("log"));
+            }
+        }
+        QStringList journals() const
+        {
+            return QDir(dataDir.path() + QStringLiteral("/recovery")).entryList({ QStringLiteral("*.journal") });
+        }
+        // A new start of the viewer, answering the recovery question with Recover.
+        void restartAndRecover()
+        {
+            dialogs.askAnswers = { 0 };
+            openWindow();
+            ASSERT_TRUE(window->state().blnLogOpen) << status().toStdString();
+        }
+        QString recoveredText() const { return window->state().objLogApp->plainText(); }
+        static QString read(const QString& path)
+        {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+        }
+        // The memo column of the log exported as CSV.
+        QStringList exportedMemos()
+        {
+            const QString csv = dir.filePath(QStringLiteral("export.csv"));
+            dialogs.saveAnswers.push_back({ csv, QStringLiteral("CSV (*.csv)") });
+            window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->trigger();
+            const CsvReadResult read = ReadCsvWithPython(csv);
+            EXPECT_TRUE(read.rows) << read.error.toStdString();
+            QStringList memos;
+            if (!read.rows)
+                return memos;
+            const qsizetype column = read.rows->front().indexOf(QStringLiteral("memo"));
+            for (std::size_t i = 1; i < read.rows->size(); ++i)
+                memos << (*read.rows)[i].value(column);
+            return memos;
+        }
+    };
+
+    TEST_F(LogCrash, KilledAfterTheFirstLineTheLineComesBackAndARunningViewersJournalIsLeftAlone)
+    {
+        auto child = startChild();
+        child->send(QStringLiteral("save ") + logPath);
+        logLines(*child, 1);
+        const QString shown = child->text();
+
+        // Another viewer starting while this one runs neither offers nor touches its journal.
+        openWindow();
+        EXPECT_EQ(dialogs.count(QStringLiteral("ask")), 0);
+        EXPECT_FALSE(window->state().blnLogOpen);
+        const QStringList running = journals();
+        EXPECT_EQ(running.size(), 1);
+
+        child->stop(SIGKILL);
+        restartAndRecover();
+        const auto* question = dialogs.last(QStringLiteral("ask"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->caption, QStringLiteral("Riradurid"));
+        EXPECT_TRUE(question->text.contains(logPath)) << question->text.toStdString();
+        EXPECT_TRUE(question->text.contains(QStringLiteral("1 logged line, the last logged at ")))
+            << question->text.toStdString();
+        EXPECT_EQ(recoveredText().toStdString(), shown.toStdString());
+        EXPECT_EQ(read(logPath).toStdString(), shown.toStdString());
+        EXPECT_EQ(exportedMemos(), kMemos.mid(0, 1));
+        // The dead viewer's journal is replaced by this viewer's own.
+        EXPECT_EQ(journals().size(), 1);
+        EXPECT_FALSE(journals().contains(running.front()));
+    }
+
+    TEST_F(LogCrash, KilledAfterTenUnsavedLinesAllComeBackInOrderAndRecoveryAsksWhereToSave)
+    {
+        auto child = startChild();
+        logLines(*child, 10); // the first save's dialog was cancelled: the lines are in no file
+        const QString shown = child->text();
+        child->stop(SIGKILL);
+        EXPECT_EQ(read(logPath), QStringLiteral("<missing>"));
+
+        dialogs.saveAnswers.push_back({ logPath, QStringLiteral("Plain text (*.txt)") });
+        restartAndRecover();
+        const auto* question = dialogs.last(QStringLiteral("ask"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->text.contains(QStringLiteral("an unsaved fixation log: 10 logged lines")))
+            << question->text.toStdString();
+        EXPECT_EQ(recoveredText().toStdString(), shown.toStdString());
+        EXPECT_EQ(read(logPath).toStdString(), shown.toStdString());
+        EXPECT_EQ(exportedMemos(), kMemos);
+    }
+
+    TEST_F(LogCrash, KilledRightAfterAnUndoTheLineTakenBackStaysOut)
+    {
+        auto child = startChild();
+        child->send(QStringLiteral("save ") + logPath);
+        logLines(*child, 5);
+        child->send(QStringLiteral("undo"));
+        const QString shown = child->text();
+        child->stop(SIGKILL);
+
+        restartAndRecover();
+        EXPECT_EQ(recoveredText().toStdString(), shown.toStdString());
+        EXPECT_FALSE(shown.contains(kMemos[4]));
+        EXPECT_EQ(read(logPath).toStdString(), shown.toStdString());
+        EXPECT_EQ(exportedMemos(), kMemos.mid(0, 4));
+    }
+
+    TEST_F(LogCrash, KilledWhileTheAnalystTypesInTheLogWindowEveryLineAndTheEarlierTypingComeBack)
+    {
+        auto child = startChild();
+        child->send(QStringLiteral("save ") + logPath);
+        logLines(*child, 3);
+        child->send(QStringLiteral("type Notiz: Sonne blendet, ü"));
+        child->send(QStringLiteral("wait 1500")); // the analyst pauses: the journal follows
+        const QString paused = child->text();
+        child->send(QStringLiteral("type  und mehr"));
+        const QString typing = child->text();
+        child->stop(SIGKILL);
+
+        restartAndRecover();
+        // The words typed in the last second may be lost; nothing before them is.
+        EXPECT_TRUE(recoveredText() == paused || recoveredText() == typing) << recoveredText().toStdString();
+        EXPECT_TRUE(paused.contains(QStringLiteral("Notiz: Sonne blendet, ü")));
+        EXPECT_EQ(exportedMemos(), kMemos.mid(0, 3));
+    }
+
+    TEST_F(LogCrash, SigtermSavesTheLogWithTheAnalystsEditsAndRemovesTheJournal)
+    {
+        auto child = startChild();
+        child->send(QStringLiteral("save ") + logPath);
+        logLines(*child, 3);
+        child->send(QStringLiteral("type edited by hand"));
+        const QString shown = child->text();
+        child->stop(SIGTERM);
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0);
+        EXPECT_EQ(read(logPath), shown + QLatin1Char('\n'));
+        EXPECT_TRUE(journals().isEmpty());
+
+        openWindow();
+        EXPECT_EQ(dialogs.count(QStringLiteral("ask")), 0);
+    }
+
+    TEST_F(LogCrash, SigtermWithoutAFileKeepsTheJournalForTheNextStart)
+    {
+        auto child = startChild();
+        logLines(*child, 2);
+        const QString shown = child->text();
+        child->stop(SIGTERM);
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(journals().size(), 1);
+
+        dialogs.saveAnswers.push_back({ logPath, QStringLiteral("Plain text (*.txt)") });
+        restartAndRecover();
+        EXPECT_EQ(recoveredText().toStdString(), shown.toStdString());
+        EXPECT_EQ(exportedMemos(), kMemos.mid(0, 2));
+    }
+
+} // namespace
+} // namespace rira::test

@@ -1,0 +1,162 @@
+// A viewer for the crash tests: the real window with its real recovery journal, a test player and
+// scripted dialogs, run in a process of its own that the test can kill at any moment. It reads one
+// command per line on standard input and answers "ok" (or "text HEX") once the command is done,
+// so the test knows that everything the command did has happened.
+//
+// Usage: logsessiondriver DATAFOLDER
+//   track PATH   load a track file          save PATH   answer the next save dialog with PATH
+//   memo TEXT    type TEXT into the memo    log         click Log Data
+//   undo / redo  Ctrl+Z / Ctrl+Shift+Z with the focus on the video picture
+//   type TEXT    type TEXT into the log window at its insertion point
+//   wait MS      let the event loop run     text        print the log window's text (hex of UTF-8)
+#include "fakes.h"
+#include "log/logdocument.h"
+#include "log/logwindow.h"
+#include "seams/settings.h"
+#include "shell/mainwindow.h"
+#include "shell/sessionend.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace rira;
+
+namespace {
+
+// Types `text` into `widget` key by key. QTest knows keys for ASCII only; other characters arrive as
+// an input method delivers them, as a key event carrying the character.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
+            QTest::keyClick(widget, static_cast<char>(c.unicode()));
+            continue;
+        }
+        const qsizetype length = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, character, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, character, Qt::NoModifier);
+        i += length - 1;
+    }
+}
+
+class Driver : public QObject {
+public:
+    Driver(frmMediaViewer& window, test::ScriptedDialogs& dialogs)
+        : m_window(window)
+        , m_dialogs(dialogs)
+        , m_input(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        connect(&m_input, &QSocketNotifier::activated, this, &Driver::onInput);
+    }
+
+private:
+    void onInput()
+    {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_input.setEnabled(false);
+            return;
+        }
+        m_pending.append(buffer, n);
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(m_pending.left(end));
+            m_pending.remove(0, end + 1);
+            run(line);
+        }
+    }
+
+    template <typename T> T* find(const char* name) const
+    {
+        return m_window.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    void run(const QString& line)
+    {
+        const QString command = line.section(QLatin1Char(' '), 0, 0);
+        const QString argument = line.section(QLatin1Char(' '), 1);
+        if (command == QLatin1String("track")) {
+            m_window.loadTrackFile(argument);
+        } else if (command == QLatin1String("save")) {
+            m_dialogs.saveAnswers.push_back({ argument, QStringLiteral("Plain text (*.txt)") });
+        } else if (command == QLatin1String("memo")) {
+            auto* memo = find<QLineEdit>("txtMemo");
+            memo->setFocus();
+            memo->selectAll();
+            QTest::keyClick(memo, Qt::Key_Delete);
+            typeText(memo, argument);
+        } else if (command == QLatin1String("log")) {
+            QTest::mouseClick(find<QPushButton>("cmdRecordData"), Qt::LeftButton);
+        } else if (command == QLatin1String("undo") || command == QLatin1String("redo")) {
+            // The analyst comes back to the main window from the log window, which the first Log
+            // Data brought to the front.
+            m_window.activateWindow();
+            if (!QTest::qWaitForWindowActive(&m_window))
+                std::fprintf(stderr, "logsessiondriver: the main window did not become active\n");
+            QWidget* picture = find<QWidget>("Picture1");
+            picture->setFocus();
+            const Qt::KeyboardModifiers modifiers
+                = command == QLatin1String("undo") ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
+            QTest::keyClick(picture, Qt::Key_Z, modifiers);
+        } else if (command == QLatin1String("type")) {
+            QPlainTextEdit* editor = m_window.state().objLogApp->window()->editor();
+            editor->setFocus();
+            typeText(editor, argument);
+        } else if (command == QLatin1String("wait")) {
+            QTest::qWait(argument.toInt());
+        } else if (command == QLatin1String("text")) {
+            const QString text = m_window.state().objLogApp ? m_window.state().objLogApp->plainText() : QString();
+            std::printf("text %s\n", text.toUtf8().toHex().constData());
+            std::fflush(stdout);
+            return;
+        } else {
+            std::printf("unknown %s\n", qPrintable(command));
+            std::fflush(stdout);
+            return;
+        }
+        std::printf("ok\n");
+        std::fflush(stdout);
+    }
+
+    frmMediaViewer& m_window;
+    test::ScriptedDialogs& m_dialogs;
+    QSocketNotifier m_input;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: logsessiondriver DATAFOLDER\n");
+        return 2;
+    }
+    test::FakePlayer player;
+    test::ScriptedDialogs dialogs;
+    MemorySettings settings;
+    frmMediaViewer window({ player, dialogs, settings, QString::fromLocal8Bit(argv[1]) });
+    QObject::connect(&window, &frmMediaViewer::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    EndSessionOnTermination(window);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    Driver driver(window, dialogs);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
