@@ -77,7 +77,8 @@ namespace {
         // Positions of the test track and far from it, each with a sixth decimal near or at 5,
         // where the rounding of the text decides the minutes.
         const double bases[] = { 4447.72882, 9255.15447, 947.5, 0.00001, 5959.99999, 17959.99999, 12.34567 };
-        const double sixths[] = { 0.0, 0.000004, 0.000005, 0.0000049999999, 0.0000050000001, 0.000006, -0.000005 };
+        const double sixths[]
+            = { 0.0, 0.000004, 0.000005, 0.0000049999999, 0.0000050000001, 0.000006, -0.000005 };
         for (const double base : bases) {
             for (const double sixth : sixths) {
                 for (const double sign : { 1.0, -1.0 }) {
