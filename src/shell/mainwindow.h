@@ -26,6 +26,7 @@ namespace rira {
 class Dialogs;
 class MediaPlayer;
 class Settings;
+class TrackMapWindow;
 class VideoView;
 
 // What the window takes from outside: the program passes the real ones, tests their stand-ins.
@@ -108,6 +109,14 @@ private:
     void stepFixation(std::int16_t (*step)(std::int16_t));
     bool reportSave(const struct SaveResult& result);
 
+    // Track map (mainwindow_map.cpp).
+    void buildTrackMapMenu();
+    void openTrackMap();
+    void noteRecordShown(std::int32_t line);
+    void trackMapTrackLoaded();
+    void trackMapPostChosen();
+    void showLineChosenOnMap(std::int32_t line);
+
     // Helpers.
     char decimalSeparator() const;
     // Reads a box as a whole number; on failure names the box and its text in the status area.
@@ -184,6 +193,10 @@ private:
     QMenu* mnuSync = nullptr;
     QMenu* mnuPlayback = nullptr;
     QMenu* mnuHelp = nullptr;
+
+    QAction* mnuTrackMap = nullptr;
+    TrackMapWindow* m_trackMap = nullptr; // made at its first opening
+    std::int32_t m_shownLine = 0; // the record ShowRecord showed last
 };
 
 } // namespace rira
