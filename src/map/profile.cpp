@@ -7,11 +7,11 @@
 
 namespace rira {
 
-std::vector<double> distanceProfile(std::span<const double> latitudes, std::span<const double> longitudes,
+BigVector<double> distanceProfile(std::span<const double> latitudes, std::span<const double> longitudes,
     double placeLatitude, double placeLongitude)
 {
     const std::size_t n = std::min(latitudes.size(), longitudes.size());
-    std::vector<double> metres(n);
+    BigVector<double> metres(n);
     for (std::size_t i = 0; i < n; ++i)
         metres[i] = GreatCircleDistance(latitudes[i], longitudes[i], placeLatitude, placeLongitude);
     return metres;

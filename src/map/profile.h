@@ -2,6 +2,8 @@
 // fits the pixel columns of a plot.
 #pragma once
 
+#include "map/bigvector.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,7 +12,7 @@ namespace rira {
 
 // Metres from each record (decimal degrees; index i is data line i + 1) to the place, by the same
 // GreatCircleDistance and in the same order of points as the Distance command.
-std::vector<double> distanceProfile(std::span<const double> latitudes, std::span<const double> longitudes,
+BigVector<double> distanceProfile(std::span<const double> latitudes, std::span<const double> longitudes,
     double placeLatitude, double placeLongitude);
 
 // Where the car passes closest: the first line of the smallest distance (0 for no records).

@@ -17,7 +17,7 @@ namespace {
     const QColor kMinimumColour(0x00, 0x80, 0x40);
 
     struct Measured {
-        std::shared_ptr<const std::vector<double>> distances;
+        std::shared_ptr<const BigVector<double>> distances;
         ProfileMinimum minimum;
         double top = 1.0;
     };
@@ -82,7 +82,7 @@ void DistanceProfileView::recompute()
     m_runner.run<Measured>(
         track->count() >= m_backgroundFrom,
         [track, lat, lon] {
-            auto distances = std::make_shared<const std::vector<double>>(
+            auto distances = std::make_shared<const BigVector<double>>(
                 distanceProfile(track->latitudes, track->longitudes, lat, lon));
             const ProfileMinimum minimum = profileMinimum(*distances);
             const double top = roundAxisTop(*std::max_element(distances->begin(), distances->end()));
@@ -183,7 +183,7 @@ void DistanceProfileView::drawLayer()
         tr("Distance to %1").arg(m_post->label));
 
     // The curve: through every record when there is room, else each pixel column's extremes.
-    const std::vector<double>& d = *m_distances;
+    const BigVector<double>& d = *m_distances;
     if (count <= plot.width()) {
         std::vector<QPointF> points;
         points.reserve(d.size());

@@ -73,7 +73,7 @@ private:
 
     std::shared_ptr<const TrackGeometry> m_track;
     std::optional<Post> m_post;
-    std::shared_ptr<const std::vector<double>> m_distances;
+    std::shared_ptr<const BigVector<double>> m_distances;
     ProfileMinimum m_minimum;
     double m_axisTop = 1.0;
     std::int32_t m_shownLine = 0;

@@ -23,6 +23,8 @@ void MapBox::add(MapPoint p)
 
 double wrapDegrees(double degrees)
 {
+    if (degrees >= -180.0 && degrees < 180.0)
+        return degrees; // the short way already, as between the records of a track
     const double wrapped = std::fmod(degrees + 180.0, 360.0);
     return (wrapped < 0.0 ? wrapped + 360.0 : wrapped) - 180.0;
 }
@@ -51,12 +53,6 @@ MapPoint LocalProjection::projectUnwrapped(double latitude, double longitude) co
     const double east = m_west ? -longitude : longitude;
     return { (east - m_centreLongitude) * m_metresPerDegreeEast,
         (latitude - m_centreLatitude) * m_metresPerDegreeNorth };
-}
-
-void unwrapLongitudes(std::span<double> longitudes)
-{
-    for (std::size_t i = 1; i < longitudes.size(); ++i)
-        longitudes[i] = longitudes[i - 1] + wrapDegrees(longitudes[i] - longitudes[i - 1]);
 }
 
 } // namespace rira

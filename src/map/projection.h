@@ -2,8 +2,6 @@
 // latitude, and metres east of a centre longitude scaled by the cosine of the centre latitude.
 #pragma once
 
-#include <span>
-
 namespace rira {
 
 // A place on the map, in metres east (x) and north (y) of the projection's centre.
@@ -50,9 +48,5 @@ private:
     double m_metresPerDegreeNorth;
     double m_metresPerDegreeEast;
 };
-
-// Longitudes of a track made continuous: each one is the one before plus the short way round to
-// it, so a track that crosses the 180th meridian runs on past 180 instead of jumping back.
-void unwrapLongitudes(std::span<double> longitudes);
 
 } // namespace rira

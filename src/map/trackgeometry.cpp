@@ -13,32 +13,42 @@ TrackGeometry buildTrackGeometry(
 {
     TrackGeometry g;
     const std::size_t n = std::min(ddmmLatitudes.size(), ddmmLongitudes.size());
-    g.latitudes.resize(n);
-    g.longitudes.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        g.latitudes[i] = DdmmToDegrees(ddmmLatitudes[i]);
-        g.longitudes[i] = DdmmToDegrees(ddmmLongitudes[i]);
-    }
     if (n == 0)
         return g;
-
-    // Eastward longitudes made continuous along the drive, and the middle of the ranges.
-    std::vector<double> east(n);
-    for (std::size_t i = 0; i < n; ++i)
-        east[i] = westLongitudes ? -g.longitudes[i] : g.longitudes[i];
-    unwrapLongitudes(east);
-    const auto [minLat, maxLat] = std::minmax_element(g.latitudes.begin(), g.latitudes.end());
-    const auto [minLon, maxLon] = std::minmax_element(east.begin(), east.end());
-    const double centreEast = (*minLon + *maxLon) / 2.0;
-    g.projection = LocalProjection(
-        (*minLat + *maxLat) / 2.0, westLongitudes ? -centreEast : centreEast, westLongitudes);
-
+    g.latitudes.resize(n);
+    g.longitudes.resize(n);
     g.points.resize(n);
+
+    // First pass: degrees, and eastward longitudes made continuous along the drive (kept in the
+    // points for the second pass), with the ranges whose middle centres the map.
+    double minLat = 0.0, maxLat = 0.0, minEast = 0.0, maxEast = 0.0, east = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        // Unwrapped eastwards already: projected as eastward longitudes.
-        const double lon = westLongitudes ? -east[i] : east[i];
-        g.points[i] = g.projection.projectUnwrapped(g.latitudes[i], lon);
-        g.bounds.add(g.points[i]);
+        const double lat = DdmmToDegrees(ddmmLatitudes[i]);
+        const double lon = DdmmToDegrees(ddmmLongitudes[i]);
+        g.latitudes[i] = lat;
+        g.longitudes[i] = lon;
+        const double eastward = westLongitudes ? -lon : lon;
+        east = i == 0 ? eastward : east + wrapDegrees(eastward - east);
+        g.points[i] = { east, lat };
+        if (i == 0) {
+            minLat = maxLat = lat;
+            minEast = maxEast = east;
+        } else {
+            minLat = std::min(minLat, lat);
+            maxLat = std::max(maxLat, lat);
+            minEast = std::min(minEast, east);
+            maxEast = std::max(maxEast, east);
+        }
+    }
+    const double centreEast = (minEast + maxEast) / 2.0;
+    g.projection
+        = LocalProjection((minLat + maxLat) / 2.0, westLongitudes ? -centreEast : centreEast, westLongitudes);
+
+    // Second pass: onto the map (the longitudes, already eastward and unwrapped, are handed back
+    // in the file's direction).
+    for (MapPoint& p : g.points) {
+        p = g.projection.projectUnwrapped(p.y, westLongitudes ? -p.x : p.x);
+        g.bounds.add(p);
     }
     return g;
 }

@@ -3,11 +3,11 @@
 // nearest to a place on the map.
 #pragma once
 
+#include "map/bigvector.h"
 #include "map/projection.h"
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace rira {
 
@@ -15,9 +15,9 @@ struct TrackTable;
 
 struct TrackGeometry {
     // Index i holds data line i + 1.
-    std::vector<double> latitudes; // decimal degrees
-    std::vector<double> longitudes; // decimal degrees, as the file gives them
-    std::vector<MapPoint> points; // on the map of `projection`
+    BigVector<double> latitudes; // decimal degrees
+    BigVector<double> longitudes; // decimal degrees, as the file gives them
+    BigVector<MapPoint> points; // on the map of `projection`
     LocalProjection projection;
     MapBox bounds; // of the points
 

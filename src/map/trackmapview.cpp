@@ -22,6 +22,7 @@ namespace {
     constexpr double kCoarsestMetresPerPixel = 100'000.0;
     constexpr std::size_t kOutlinesKept = 6;
     constexpr double kMarkerRadius = 6.0;
+    constexpr std::size_t kStrokedLines = 4000;
 
     const QColor kBackground(0xf4, 0xf2, 0xec);
     const QColor kPostColour(0x7a, 0x4e, 0x00);
@@ -285,8 +286,21 @@ void TrackMapView::drawLayer()
                 continue;
             lines.emplace_back(pixelOf(s.from), pixelOf(s.to));
         }
-        painter.setPen(QPen(trackColour(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        if (lines.size() <= kStrokedLines) {
+            painter.setPen(QPen(trackColour(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        } else {
+            // Tens of thousands of strokes: a wide pen is outlined stroke by stroke, a hundred
+            // times slower than the one-pixel lines the raster engine draws directly. Three of
+            // those side by side look the same at this density.
+            painter.setPen(QPen(trackColour(), 1.0));
+            for (const QPointF offset : { QPointF(0, 0), QPointF(0.8, 0), QPointF(0, 0.8) }) {
+                painter.save();
+                painter.translate(offset);
+                painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+                painter.restore();
+            }
+        }
         painter.setPen(Qt::NoPen);
         painter.setBrush(trackColour());
         for (const MapPoint dot : outline->dots)

@@ -107,8 +107,10 @@ void TrackMapWindow::setBackgroundFrom(std::int32_t records)
 
 void TrackMapWindow::setTrack(const TrackTable& table)
 {
-    m_ddmmLatitudes = std::make_shared<const std::vector<double>>(table.dblLatitude);
-    m_ddmmLongitudes = std::make_shared<const std::vector<double>>(table.dblLongitude);
+    m_ddmmLatitudes
+        = std::make_shared<const BigVector<double>>(table.dblLatitude.begin(), table.dblLatitude.end());
+    m_ddmmLongitudes
+        = std::make_shared<const BigVector<double>>(table.dblLongitude.begin(), table.dblLongitude.end());
     rebuild();
 }
 

@@ -75,8 +75,8 @@ private:
     std::int32_t m_shownLine = 0;
 
     // The loaded track's DDMM.MMMMM columns, kept for a change of the longitude convention.
-    std::shared_ptr<const std::vector<double>> m_ddmmLatitudes;
-    std::shared_ptr<const std::vector<double>> m_ddmmLongitudes;
+    std::shared_ptr<const BigVector<double>> m_ddmmLatitudes;
+    std::shared_ptr<const BigVector<double>> m_ddmmLongitudes;
     std::shared_ptr<const TrackGeometry> m_track;
     std::uint64_t m_generation = 0;
     std::int32_t m_backgroundFrom = 100'000;

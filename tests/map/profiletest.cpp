@@ -15,7 +15,7 @@ namespace {
         const std::vector<double> lon { DdmmToDegrees(9255.154474), DdmmToDegrees(9255.20000) };
         const double postLat = DdmmToDegrees(4447.841837);
         const double postLon = DdmmToDegrees(9255.249295);
-        const std::vector<double> metres = distanceProfile(lat, lon, postLat, postLon);
+        const auto metres = distanceProfile(lat, lon, postLat, postLon);
         ASSERT_EQ(metres.size(), 2u);
         // Sign posts 1 and 2 are 243.61 m apart.
         EXPECT_NEAR(metres[0], 243.61, 0.005);
