@@ -82,6 +82,7 @@ frmMediaViewer::frmMediaViewer(const ViewerServices& services, QWidget* parent)
     buildControls();
     buildMenus();
     wireEvents();
+    buildGpsTimeActions();
     loadStep();
 }
 

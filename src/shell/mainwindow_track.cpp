@@ -81,6 +81,7 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
     setStatus(tr("Loaded %n record(s) from %1.", nullptr, m_state.intRecordCount).arg(path));
     if (m_state.blnLogOpen)
         CloseLog();
+    onTrackLoadedForGpsTime();
     return true;
 }
 

@@ -33,6 +33,24 @@ std::optional<std::int32_t> FrameOfLine(std::int32_t syncLine, std::int32_t sync
     return shown;
 }
 
+std::optional<std::int32_t> FirstFrameOfLine(
+    std::int32_t line, std::int32_t frameCount, const std::function<std::int32_t(std::int32_t frame)>& followed)
+{
+    // The first frame whose line is at least `line`.
+    std::int32_t low = 0;
+    std::int32_t high = std::max<std::int32_t>(frameCount, 0);
+    while (low < high) {
+        const std::int32_t middle = low + (high - low) / 2;
+        if (followed(middle) < line)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low >= frameCount || followed(low) != line)
+        return std::nullopt;
+    return low;
+}
+
 std::int32_t AnchorLine(std::int32_t typed, std::int32_t count)
 {
     std::int32_t line = std::max<std::int32_t>(typed, 1);

@@ -88,5 +88,25 @@ namespace {
         EXPECT_EQ(FrameOfLine(1, 0, 1'000'000, 1'000'000, big), 2'999'997);
     }
 
+    TEST(FirstFrameOfLine, FindsTheFirstFrameOfAnyRuleThatNeverGoesBack)
+    {
+        // Uneven steps, as the GPS clock gives them: lines 1 1 1 2 4 4 5 5 5 5 (no frame for 3).
+        const std::int32_t lines[] = { 1, 1, 1, 2, 4, 4, 5, 5, 5, 5 };
+        const auto rule = [&](std::int32_t f) { return lines[f]; };
+        EXPECT_EQ(FirstFrameOfLine(1, 10, rule), 0);
+        EXPECT_EQ(FirstFrameOfLine(2, 10, rule), 3);
+        EXPECT_EQ(FirstFrameOfLine(3, 10, rule), std::nullopt);
+        EXPECT_EQ(FirstFrameOfLine(4, 10, rule), 4);
+        EXPECT_EQ(FirstFrameOfLine(5, 10, rule), 6);
+        EXPECT_EQ(FirstFrameOfLine(6, 10, rule), std::nullopt);
+        EXPECT_EQ(FirstFrameOfLine(1, 0, rule), std::nullopt);
+        // With the one-record-per-3-frames rule it agrees with FrameOfLine but for line 1, where
+        // it gives frame 0 (which the clamp takes to line 1) and FrameOfLine the line's own frame.
+        const auto byFrames = [](std::int32_t f) { return FollowLine(10, 300, f, 500); };
+        for (const std::int32_t line : { 2, 9, 10, 11, 250, 499, 500 })
+            EXPECT_EQ(FirstFrameOfLine(line, 100000, byFrames), FrameOfLine(10, 300, line, 500, 100000)) << line;
+        EXPECT_EQ(FirstFrameOfLine(1, 100000, byFrames), 0);
+    }
+
 } // namespace
 } // namespace rira
