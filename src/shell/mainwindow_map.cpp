@@ -71,7 +71,8 @@ void frmMediaViewer::showLineChosenOnMap(std::int32_t line)
     // the next position report keeps it; by the GPS clock when the video follows that.
     const auto frame = mnuFollowGpsTime && mnuFollowGpsTime->isChecked()
         ? FirstFrameOfLine(line, m_state.lngVideoFrames, [this](std::int32_t f) { return followedLine(f); })
-        : FrameOfLine(m_state.lngSyncLine, m_state.lngSyncFrame, line, m_state.intRecordCount, m_state.lngVideoFrames);
+        : FrameOfLine(
+            m_state.lngSyncLine, m_state.lngSyncFrame, line, m_state.intRecordCount, m_state.lngVideoFrames);
     if (!frame) {
         setStatus(tr("Line %1 lies outside the video as it is synchronized; the video stays where it is.")
                       .arg(line));

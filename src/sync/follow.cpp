@@ -33,8 +33,8 @@ std::optional<std::int32_t> FrameOfLine(std::int32_t syncLine, std::int32_t sync
     return shown;
 }
 
-std::optional<std::int32_t> FirstFrameOfLine(
-    std::int32_t line, std::int32_t frameCount, const std::function<std::int32_t(std::int32_t frame)>& followed)
+std::optional<std::int32_t> FirstFrameOfLine(std::int32_t line, std::int32_t frameCount,
+    const std::function<std::int32_t(std::int32_t frame)>& followed)
 {
     // The first frame whose line is at least `line`.
     std::int32_t low = 0;

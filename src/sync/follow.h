@@ -32,8 +32,8 @@ std::optional<std::int32_t> FrameOfLine(std::int32_t syncLine, std::int32_t sync
 // The same for any following rule that never goes back as the frame grows (the GPS clock's too):
 // the first frame from 0 to frameCount - 1 whose followed line is `line`, found by halving, so the
 // rule itself is the only judge. Nothing when no frame follows to the line.
-std::optional<std::int32_t> FirstFrameOfLine(
-    std::int32_t line, std::int32_t frameCount, const std::function<std::int32_t(std::int32_t frame)>& followed);
+std::optional<std::int32_t> FirstFrameOfLine(std::int32_t line, std::int32_t frameCount,
+    const std::function<std::int32_t(std::int32_t frame)>& followed);
 
 // The line a Sync On anchors: the typed line kept within 1..count.
 std::int32_t AnchorLine(std::int32_t typed, std::int32_t count);

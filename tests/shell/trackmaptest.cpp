@@ -47,7 +47,7 @@ namespace {
                 const double lat = originLat + (k <= 5 ? (k - 1) : 4) * 0.05;
                 const double lon = originLon + (k <= 5 ? 0 : k - 5) * 0.05;
                 return QByteArray::number(k) + ",\"10:00:" + QByteArray::number(k).rightJustified(2, '0')
-                    + "\",0," + QByteArray::number(lat, 'f', 5) + "," + QByteArray::number(lon, 'f', 5)
+                    + ".0\",0," + QByteArray::number(lat, 'f', 5) + "," + QByteArray::number(lon, 'f', 5)
                     + ",0,0,0,0,0,0,0,0";
             });
         }
@@ -202,7 +202,7 @@ namespace {
         EXPECT_TRUE(colourNear(pixels, map()->pixelOfLine(5), TrackMapView::markerColour(), 1));
         EXPECT_FALSE(colourNear(pixels, map()->pixelOfLine(1), TrackMapView::markerColour(), 3));
         // A time search shows record 8.
-        type("txtGPSTime", QStringLiteral("10:00:08 "));
+        type("txtGPSTime", QStringLiteral("10:00:08.0"));
         click("cmdTimeSearch");
         ASSERT_EQ(text("txtDataLine"), QStringLiteral("8"));
         pixels = mapPixels();
@@ -284,6 +284,29 @@ namespace {
         EXPECT_EQ(text("txtDataLine"), QStringLiteral("1"));
         EXPECT_TRUE(player.calls.isEmpty()) << player.calls.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(status().contains(QStringLiteral("outside the video")));
+    }
+
+    TEST_F(TrackMap, FollowingTheGpsClockAClickTakesTheVideoToTheFirstFrameThatClockGivesTheRecord)
+    {
+        loadTrack(writeFile(QStringLiteral("ten.DAT"), tenRecords())); // a record a second
+        openVideo(); // 29.97 frames a second
+        openMap();
+        backToViewer();
+        chooseMenuItem("mnuSync", Qt::Key_G);
+        ASSERT_TRUE(window->findChild<QAction*>(QStringLiteral("mnuFollowGpsTime"))->isChecked());
+        anchor(QStringLiteral("2"), 300);
+        mapPixels();
+        player.calls.clear();
+        QTest::mouseClick(map(), Qt::LeftButton, {}, map()->pixelOfLine(8).toPoint());
+        EXPECT_EQ(text("txtDataLine"), QStringLiteral("8"));
+        // Six seconds after the anchor frame is frame 300 + 179.82: frame 480 (one record per 3
+        // frames would have given 318).
+        const QString video = window->state().strVideoFile;
+        EXPECT_EQ(player.calls, QStringList { QStringLiteral("PlayFrames %1 480 480").arg(video) });
+        player.report(480);
+        EXPECT_EQ(text("txtDataLine"), QStringLiteral("8"));
+        player.report(479);
+        EXPECT_EQ(text("txtDataLine"), QStringLiteral("7"));
     }
 
     TEST_F(TrackMap, TheProfileShowsTheDistanceCommandsFiguresAndAClickShowsItsLine)

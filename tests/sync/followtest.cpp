@@ -104,7 +104,8 @@ namespace {
         // it gives frame 0 (which the clamp takes to line 1) and FrameOfLine the line's own frame.
         const auto byFrames = [](std::int32_t f) { return FollowLine(10, 300, f, 500); };
         for (const std::int32_t line : { 2, 9, 10, 11, 250, 499, 500 })
-            EXPECT_EQ(FirstFrameOfLine(line, 100000, byFrames), FrameOfLine(10, 300, line, 500, 100000)) << line;
+            EXPECT_EQ(FirstFrameOfLine(line, 100000, byFrames), FrameOfLine(10, 300, line, 500, 100000))
+                << line;
         EXPECT_EQ(FirstFrameOfLine(1, 100000, byFrames), 0);
     }
 
