@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -18,12 +20,40 @@ namespace {
         return value;
     }
 
+    // The value's five-decimal text as a whole number of hundred-thousandths (4447.72882 gives
+    // 444772882), when that can be settled without the text: the product with 1e5 is then at
+    // least a little away from a halfway point, so the nearest whole number is the one the text
+    // shows. Nothing for values whose rounding only the text can decide, and for huge ones.
+    std::optional<std::int64_t> fiveDecimalUnits(double magnitude)
+    {
+        constexpr double kScale = 1e5;
+        if (!(magnitude < 1e10)) // keeps the whole number below 2^53, where doubles hold every one
+            return std::nullopt;
+        const double units = std::nearbyint(magnitude * kScale);
+        // The rest of the exact product, rounded once: its size tells how far from halfway it is.
+        const double rest = std::fma(magnitude, kScale, -units);
+        if (!(std::fabs(rest) < 0.4999))
+            return std::nullopt;
+        return static_cast<std::int64_t>(units);
+    }
+
 } // namespace
 
 double DdmmToDegrees(double ddmm)
 {
     if (!std::isfinite(ddmm))
         return ddmm;
+
+    // Most values are settled without the text: the same whole degrees and the same minutes (the
+    // double nearest to their five-decimal text, which is what an exact division by 1e5 gives),
+    // many times faster than writing and reading the text, which counts on tracks of a million records.
+    if (const auto units = fiveDecimalUnits(std::fabs(ddmm))) {
+        constexpr std::int64_t kUnitsPerDegree = 10'000'000; // 100 (DDMM) times 1e5
+        const double degrees = static_cast<double>(*units / kUnitsPerDegree);
+        const double minutes = static_cast<double>(*units % kUnitsPerDegree) / 1e5;
+        const double result = degrees + minutes / kMinutesPerDegree;
+        return std::signbit(ddmm) && result != 0.0 ? -result : result;
+    }
 
     // The value goes through its "0000.00000" text form so that the minutes are exactly the five
     // decimals the text shows; the separator is our own, so the user's settings play no part.

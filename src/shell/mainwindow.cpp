@@ -294,6 +294,7 @@ void frmMediaViewer::buildMenus()
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     mnuView = bar->addMenu(tr("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
+    buildTrackMapMenu();
     mnuSync = bar->addMenu(tr("&Sync"));
     mnuSync->setObjectName(QStringLiteral("mnuSync"));
     mnuPlayback = bar->addMenu(tr("&Playback"));

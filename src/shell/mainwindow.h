@@ -28,6 +28,7 @@ namespace rira {
 class Dialogs;
 class MediaPlayer;
 class Settings;
+class TrackMapWindow;
 class VideoView;
 struct TrackTimesResult;
 
@@ -150,6 +151,14 @@ private:
     void discardLogKeepingCopy();
     bool continuesRecoveredLog(const QString& dataFile) const;
 
+    // Track map (mainwindow_map.cpp).
+    void buildTrackMapMenu();
+    void openTrackMap();
+    void noteRecordShown(std::int32_t line);
+    void trackMapTrackLoaded();
+    void trackMapPostChosen();
+    void showLineChosenOnMap(std::int32_t line);
+
     // Helpers.
     DecimalSeparator decimalSeparator() const;
     // Reads a box as a whole number; on failure names the box and its text in the status area.
@@ -252,6 +261,10 @@ private:
     qint64 m_editsPendingSince = -1; // when (ms since the epoch) the oldest edit not yet in the journal was made
     QLabel* m_journalWarning = nullptr; // shown while logged lines are not yet safe on disk
     QString m_recoveredDataFile; // the track a recovered log goes on with; "" otherwise
+
+    QAction* mnuTrackMap = nullptr;
+    TrackMapWindow* m_trackMap = nullptr; // made at its first opening
+    std::int32_t m_shownLine = 0; // the record ShowRecord showed last
 };
 
 } // namespace rira

@@ -80,6 +80,7 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
     txtCurrentData->setText(m_state.strDataFile);
     ShowRecord(1, ShowRecordMode::Full);
     m_state.blnSignPostChosen = false;
+    trackMapTrackLoaded();
     for (QPushButton* b : { cmdBackData, cmdNextData, cmdSyncData, cmdLatSearch, cmdLongSearch, cmdTimeSearch,
              cmdDistance, cmdRecordData })
         b->setEnabled(true);
@@ -105,6 +106,7 @@ void frmMediaViewer::ShowRecord(std::int32_t line, ShowRecordMode mode)
     txtGPSTime->setText(QString::fromLatin1(texts.gpsTime.data(), static_cast<qsizetype>(texts.gpsTime.size())));
     if (mode == ShowRecordMode::Full)
         txtDistance->clear();
+    noteRecordShown(line);
 }
 
 void frmMediaViewer::onBackClicked()
@@ -169,6 +171,7 @@ void frmMediaViewer::onSignPostChosen()
         m_state.dblSignLat = m_state.signPostTable.dblSignPostLat[static_cast<std::size_t>(*slot)];
         m_state.dblSignLong = m_state.signPostTable.dblSignPostLong[static_cast<std::size_t>(*slot)];
     }
+    trackMapPostChosen();
 }
 
 void frmMediaViewer::onDistanceClicked()

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <iomanip>
 #include <numbers>
 #include <string>
 
@@ -54,6 +56,43 @@ namespace {
             EXPECT_EQ(DdmmToDegrees(c.ddmm), c.expected);
         }
         EXPECT_NEAR(DdmmToDegrees(4447.72882), 44.795480333, 1e-9);
+    }
+
+    // The conversion as its rule states it, through the "0000.00000" text, kept apart from the
+    // program's own so that a shortcut in it cannot hide a difference.
+    double degreesThroughText(double ddmm)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%010.5f", std::fabs(ddmm));
+        const std::string s(text);
+        const std::size_t minutesStart = s.find('.') - 2;
+        const double degrees = std::stod(s.substr(0, minutesStart));
+        const double minutes = std::stod(s.substr(minutesStart));
+        const double result = degrees + minutes / 60.0;
+        return ddmm < 0 && result != 0.0 ? -result : result;
+    }
+
+    TEST(DdmmToDegrees, EqualsTheTextRuleBitForBitAlsoAtHalfwayDecimals)
+    {
+        // Positions of the test track and far from it, each with a sixth decimal near or at 5,
+        // where the rounding of the text decides the minutes.
+        const double bases[] = { 4447.72882, 9255.15447, 947.5, 0.00001, 5959.99999, 17959.99999, 12.34567 };
+        const double sixths[]
+            = { 0.0, 0.000004, 0.000005, 0.0000049999999, 0.0000050000001, 0.000006, -0.000005 };
+        for (const double base : bases) {
+            for (const double sixth : sixths) {
+                for (const double sign : { 1.0, -1.0 }) {
+                    const double ddmm = sign * (base + sixth);
+                    SCOPED_TRACE(testing::Message() << std::setprecision(17) << ddmm);
+                    EXPECT_EQ(DdmmToDegrees(ddmm), degreesThroughText(ddmm));
+                }
+            }
+        }
+        // A sweep of a million-record drive's worth of values across the track.
+        for (int k = 0; k < 200000; ++k) {
+            const double ddmm = 4447.0 + k * 0.0000137;
+            ASSERT_EQ(DdmmToDegrees(ddmm), degreesThroughText(ddmm)) << std::setprecision(17) << ddmm;
+        }
     }
 
     TEST(DdmmToDegrees, GivesNoNegativeZeroForATinyNegativeValue)
