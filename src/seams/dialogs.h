@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 namespace rira {
@@ -16,13 +18,16 @@ public:
     virtual ~Dialogs() = default;
 
     // Open-file dialog for an existing file. `filter` is in Qt's form ("GPS Data (*.DAT);;All
-    // Files (*)"). Returns the chosen full path, or an empty text when the user cancelled.
-    virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // Files (*)"); the dialog starts in `folder` (empty: the dialog's own choice). Returns the
+    // chosen full path, or an empty text when the user cancelled.
+    virtual QString openFile(
+        QWidget* parent, const QString& title, const QString& filter, const QString& folder = QString())
+        = 0;
 
     // Save-file dialog. `selectedFilter` receives the filter the user picked (may be null).
     // Returns the chosen full path, or an empty text when the user cancelled.
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
-        QString* selectedFilter)
+        QString* selectedFilter, const QString& folder = QString())
         = 0;
 
     // Modal message box with an OK button.
@@ -31,6 +36,12 @@ public:
     // Modal question with the given buttons; returns the index of the button pressed, or -1 when
     // the box was closed without a choice.
     virtual int ask(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons)
+        = 0;
+
+    // Modal one-line text entry with OK and Cancel, showing `label` and starting with `text`.
+    // Returns the text entered, or nothing when cancelled.
+    virtual std::optional<QString> askText(
+        QWidget* parent, const QString& caption, const QString& label, const QString& text)
         = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -28,6 +29,13 @@ void frmMediaViewer::onChangeVideoClicked()
 bool frmMediaViewer::openVideoFile(const QString& chosenPath)
 {
     const QString path = QDir::toNativeSeparators(chosenPath);
+    if (!QFileInfo(path).isFile()) {
+        m_dialogs.message(this, QString::fromLatin1(kAppTitle),
+            tr("The video %1 could not be opened:\n%2\n\nThe video shown before is kept.")
+                .arg(path, tr("there is no such file")),
+            Dialogs::Icon::Warning);
+        return false;
+    }
 
     // Finding the exact length of a long video takes a while: say so, and let it be cancelled.
     const std::unique_ptr<QProgressDialog> dialog = makeProgress(tr("Opening %1 ...").arg(path), 100);
@@ -62,6 +70,7 @@ bool frmMediaViewer::openVideoFile(const QString& chosenPath)
     m_state.lngVideoFrames = readInt32(txtNFrames->text(), decimalSeparator()).value_or(0);
     txtFrameStart->setText(QStringLiteral("0"));
     setStatus(tr("Opened %1: %2 frames.").arg(path, txtNFrames->text()));
+    videoOpened(path);
     return true;
 }
 
@@ -72,6 +81,7 @@ void frmMediaViewer::onPlayClicked()
     const auto start = readWholeNumber(txtFrameStart, tr("Start Frame"));
     if (!start)
         return;
+    m_askedFrame.reset();
     m_player.PlayFrames(m_state.strVideoFile, QString::number(*start), txtNFrames->text());
     cmdPause->setText(QStringLiteral("Pause"));
     cmdPause->setEnabled(true);
@@ -81,33 +91,21 @@ void frmMediaViewer::onPauseClicked()
 {
     if (cmdPause->text() == QLatin1String("Pause")) {
         cmdPause->setText(QStringLiteral("Continue"));
+        m_askedFrame.reset();
         m_player.PauseVideo();
         return;
     }
     const auto current = readWholeNumber(txtCurrentFrame, tr("Current Frame"));
     if (!current)
         return;
+    m_askedFrame.reset();
     cmdPause->setText(QStringLiteral("Pause"));
     m_player.PlayFrames(m_state.strVideoFile, QString::number(*current), txtNFrames->text());
 }
 
-void frmMediaViewer::onFrameBackClicked()
-{
-    if (m_state.lngVideoFrames <= 0)
-        return;
-    const auto current = readWholeNumber(txtCurrentFrame, tr("Current Frame"));
-    if (!current)
-        return;
-    const std::int32_t n = std::max<std::int32_t>(*current, 1) - 1;
-    m_player.PlayFrames(m_state.strVideoFile, QString::number(n), QString::number(n));
-}
+void frmMediaViewer::onFrameBackClicked() { stepFrames(-1); }
 
-void frmMediaViewer::onFrameForwardClicked()
-{
-    if (m_state.lngVideoFrames <= 0)
-        return;
-    m_player.StepVideo();
-}
+void frmMediaViewer::onFrameForwardClicked() { stepFrames(1); }
 
 void frmMediaViewer::onUpdateStartClicked() { txtFrameStart->setText(txtCurrentFrame->text()); }
 
@@ -121,7 +119,9 @@ void frmMediaViewer::onTimerTick()
 
 void frmMediaViewer::onPositionReport()
 {
-    txtCurrentFrame->setText(QString::number(m_player.GetVideoPosition()));
+    const std::int32_t shown = m_player.GetVideoPosition();
+    noteShownFrame(shown);
+    txtCurrentFrame->setText(QString::number(shown));
     FollowVideoFrame();
 }
 
