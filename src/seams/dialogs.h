@@ -18,17 +18,28 @@ public:
     virtual ~Dialogs() = default;
 
     // Open-file dialog for an existing file. `filter` is in Qt's form ("GPS Data (*.DAT);;All
-    // Files (*)"); the dialog starts in `folder` (empty: the dialog's own choice). Returns the
-    // chosen full path, or an empty text when the user cancelled.
-    virtual QString openFile(
-        QWidget* parent, const QString& title, const QString& filter, const QString& folder = QString())
-        = 0;
+    // Files (*)"). Returns the chosen full path, or an empty text when the user cancelled.
+    virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
 
     // Save-file dialog. `selectedFilter` receives the filter the user picked (may be null).
     // Returns the chosen full path, or an empty text when the user cancelled.
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
-        QString* selectedFilter, const QString& folder = QString())
+        QString* selectedFilter)
         = 0;
+
+    // The same two dialogs, starting in `folder` (empty: the dialog's own choice). Dialogs that
+    // have no folder to show may leave these as they are.
+    virtual QString openFileIn(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
+    {
+        Q_UNUSED(folder);
+        return openFile(parent, title, filter);
+    }
+    virtual QString saveFileIn(QWidget* parent, const QString& title, const QString& filter,
+        QString* selectedFilter, const QString& folder)
+    {
+        Q_UNUSED(folder);
+        return saveFile(parent, title, filter, selectedFilter);
+    }
 
     // Modal message box with an OK button.
     virtual void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) = 0;
@@ -39,10 +50,16 @@ public:
         = 0;
 
     // Modal one-line text entry with OK and Cancel, showing `label` and starting with `text`.
-    // Returns the text entered, or nothing when cancelled.
+    // Returns the text entered, or nothing when cancelled (always, for dialogs that ask nothing).
     virtual std::optional<QString> askText(
         QWidget* parent, const QString& caption, const QString& label, const QString& text)
-        = 0;
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(caption);
+        Q_UNUSED(label);
+        Q_UNUSED(text);
+        return std::nullopt;
+    }
 };
 
 } // namespace rira

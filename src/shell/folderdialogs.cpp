@@ -38,18 +38,29 @@ void FolderKeepingDialogs::keepFolder(const QString& title, const QString& chose
         m_settings.setValue(folderKey(title), QFileInfo(chosen).absolutePath());
 }
 
-QString FolderKeepingDialogs::openFile(
+QString FolderKeepingDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)
+{
+    return openFileIn(parent, title, filter, QString());
+}
+
+QString FolderKeepingDialogs::saveFile(
+    QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter)
+{
+    return saveFileIn(parent, title, filter, selectedFilter, QString());
+}
+
+QString FolderKeepingDialogs::openFileIn(
     QWidget* parent, const QString& title, const QString& filter, const QString& folder)
 {
-    const QString chosen = m_inner.openFile(parent, title, filter, startFolder(title, folder));
+    const QString chosen = m_inner.openFileIn(parent, title, filter, startFolder(title, folder));
     keepFolder(title, chosen);
     return chosen;
 }
 
-QString FolderKeepingDialogs::saveFile(
+QString FolderKeepingDialogs::saveFileIn(
     QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter, const QString& folder)
 {
-    const QString chosen = m_inner.saveFile(parent, title, filter, selectedFilter, startFolder(title, folder));
+    const QString chosen = m_inner.saveFileIn(parent, title, filter, selectedFilter, startFolder(title, folder));
     keepFolder(title, chosen);
     return chosen;
 }

@@ -8,7 +8,17 @@
 
 namespace rira {
 
-QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
+QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)
+{
+    return openFileIn(parent, title, filter, QString());
+}
+
+QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter)
+{
+    return saveFileIn(parent, title, filter, selectedFilter, QString());
+}
+
+QString QtDialogs::openFileIn(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
 {
     // The dialog only accepts existing files in existing folders and offers no read-only box.
     QFileDialog dialog(parent, title, folder, filter);
@@ -20,7 +30,7 @@ QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtDialogs::saveFile(
+QString QtDialogs::saveFileIn(
     QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter, const QString& folder)
 {
     return QFileDialog::getSaveFileName(parent, title, folder, filter, selectedFilter);

@@ -102,7 +102,15 @@ public:
     std::deque<int> askAnswers;
     std::deque<std::optional<QString>> textAnswers; // nothing = cancel
 
-    QString openFile(QWidget*, const QString& title, const QString& filter, const QString& folder = {}) override
+    QString openFile(QWidget* parent, const QString& title, const QString& filter) override
+    {
+        return openFileIn(parent, title, filter, QString());
+    }
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override
+    {
+        return saveFileIn(parent, title, filter, selectedFilter, QString());
+    }
+    QString openFileIn(QWidget*, const QString& title, const QString& filter, const QString& folder) override
     {
         shown.push_back({ QStringLiteral("open"), title, filter, Icon::None, folder });
         if (openAnswers.empty())
@@ -111,8 +119,8 @@ public:
         openAnswers.pop_front();
         return a;
     }
-    QString saveFile(QWidget*, const QString& title, const QString& filter, QString* selectedFilter,
-        const QString& folder = {}) override
+    QString saveFileIn(QWidget*, const QString& title, const QString& filter, QString* selectedFilter,
+        const QString& folder) override
     {
         shown.push_back({ QStringLiteral("save"), title, filter, Icon::None, folder });
         if (saveAnswers.empty())
