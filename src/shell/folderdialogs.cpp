@@ -57,10 +57,11 @@ QString FolderKeepingDialogs::openFileIn(
     return chosen;
 }
 
-QString FolderKeepingDialogs::saveFileIn(
-    QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter, const QString& folder)
+QString FolderKeepingDialogs::saveFileIn(QWidget* parent, const QString& title, const QString& filter,
+    QString* selectedFilter, const QString& folder)
 {
-    const QString chosen = m_inner.saveFileIn(parent, title, filter, selectedFilter, startFolder(title, folder));
+    const QString chosen
+        = m_inner.saveFileIn(parent, title, filter, selectedFilter, startFolder(title, folder));
     keepFolder(title, chosen);
     return chosen;
 }
@@ -70,7 +71,8 @@ void FolderKeepingDialogs::message(QWidget* parent, const QString& caption, cons
     m_inner.message(parent, caption, text, icon);
 }
 
-int FolderKeepingDialogs::ask(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons)
+int FolderKeepingDialogs::ask(
+    QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons)
 {
     return m_inner.ask(parent, caption, text, buttons);
 }

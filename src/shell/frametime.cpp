@@ -57,7 +57,8 @@ FrameEntry parseFrameEntry(const QString& typed)
     return entry;
 }
 
-std::optional<std::int32_t> frameAtTime(std::int64_t milliseconds, std::int32_t length, const FrameTimeOf& timeOf)
+std::optional<std::int32_t> frameAtTime(
+    std::int64_t milliseconds, std::int32_t length, const FrameTimeOf& timeOf)
 {
     auto notLater = [&](std::int32_t frame) {
         const std::optional<double> t = timeOf(frame);

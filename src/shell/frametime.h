@@ -40,6 +40,7 @@ using FrameTimeOf = std::function<std::optional<double>(std::int32_t frame)>;
 
 // The last of frames 0..length-1 whose shown time is not later than `milliseconds`; nothing when
 // the video has no frames or the time lies before the first frame. Times rise with the frame.
-std::optional<std::int32_t> frameAtTime(std::int64_t milliseconds, std::int32_t length, const FrameTimeOf& timeOf);
+std::optional<std::int32_t> frameAtTime(
+    std::int64_t milliseconds, std::int32_t length, const FrameTimeOf& timeOf);
 
 } // namespace rira

@@ -134,9 +134,10 @@ void frmMediaViewer::buildKeys()
     cvf->setShortcut(K(Qt::CTRL | Qt::Key_O));
     cvf->setProperty(kActsInTextBoxes, true);
     m_buttonKeys.emplace_back(cmdVideo, cvf);
-    QAction* loadData = command(mnuFile, "mnuLoadData", tr("&Load Data File..."), { K(Qt::CTRL | Qt::Key_L) },
-        cmdLoadData);
-    QAction* saveLog = command(mnuFile, "mnuSaveLog", tr("&Save Log"), { K(Qt::CTRL | Qt::Key_S) }, cmdSaveDataLog);
+    QAction* loadData
+        = command(mnuFile, "mnuLoadData", tr("&Load Data File..."), { K(Qt::CTRL | Qt::Key_L) }, cmdLoadData);
+    QAction* saveLog
+        = command(mnuFile, "mnuSaveLog", tr("&Save Log"), { K(Qt::CTRL | Qt::Key_S) }, cmdSaveDataLog);
     for (QAction* a : { loadData, saveLog }) {
         mnuFile->removeAction(a);
         mnuFile->insertAction(mnuShowLog, a);
@@ -166,10 +167,10 @@ void frmMediaViewer::buildKeys()
         cmdFrameBack);
     command(mnuPlayback, "mnuFrameForward", tr("Frame &Forward"),
         { K(Qt::Key_Right), K(Qt::CTRL | Qt::Key_Right) }, cmdFrameForward);
-    QAction* tenBack
-        = command(mnuPlayback, "mnuTenFramesBack", tr("&Ten Frames Back"), { K(Qt::SHIFT | Qt::Key_Left) }, nullptr);
-    QAction* tenForward = command(
-        mnuPlayback, "mnuTenFramesForward", tr("Ten Frames For&ward"), { K(Qt::SHIFT | Qt::Key_Right) }, nullptr);
+    QAction* tenBack = command(
+        mnuPlayback, "mnuTenFramesBack", tr("&Ten Frames Back"), { K(Qt::SHIFT | Qt::Key_Left) }, nullptr);
+    QAction* tenForward = command(mnuPlayback, "mnuTenFramesForward", tr("Ten Frames For&ward"),
+        { K(Qt::SHIFT | Qt::Key_Right) }, nullptr);
     connect(tenBack, &QAction::triggered, this, [this] { stepFrames(-10); });
     connect(tenForward, &QAction::triggered, this, [this] { stepFrames(10); });
     m_buttonKeys.emplace_back(cmdFrameBack, tenBack);
@@ -186,15 +187,18 @@ void frmMediaViewer::buildKeys()
     command(mnuTrack, "mnuBackData", tr("&Back (Previous Record)"), { K(Qt::Key_PageUp) }, cmdBackData);
     command(mnuTrack, "mnuNextData", tr("&Next Record"), { K(Qt::Key_PageDown) }, cmdNextData);
     mnuTrack->addSeparator();
-    command(mnuTrack, "mnuLatSearch", tr("Search &Latitude"), { K(Qt::CTRL | Qt::SHIFT | Qt::Key_A) }, cmdLatSearch);
+    command(mnuTrack, "mnuLatSearch", tr("Search &Latitude"), { K(Qt::CTRL | Qt::SHIFT | Qt::Key_A) },
+        cmdLatSearch);
     command(mnuTrack, "mnuLongSearch", tr("Search L&ongitude"), { K(Qt::CTRL | Qt::SHIFT | Qt::Key_O) },
         cmdLongSearch);
-    command(mnuTrack, "mnuTimeSearch", tr("Search &Time"), { K(Qt::CTRL | Qt::SHIFT | Qt::Key_T) }, cmdTimeSearch);
+    command(mnuTrack, "mnuTimeSearch", tr("Search &Time"), { K(Qt::CTRL | Qt::SHIFT | Qt::Key_T) },
+        cmdTimeSearch);
     mnuTrack->addSeparator();
     command(mnuTrack, "mnuDistance", tr("&Distance to Sign Post"), { K(Qt::CTRL | Qt::Key_D) }, cmdDistance);
 
     // Help.
-    QAction* shortcuts = command(mnuHelp, "mnuKeyboardShortcuts", tr("&Keyboard Shortcuts"), { K(Qt::Key_F1) }, nullptr);
+    QAction* shortcuts
+        = command(mnuHelp, "mnuKeyboardShortcuts", tr("&Keyboard Shortcuts"), { K(Qt::Key_F1) }, nullptr);
     mnuHelp->removeAction(shortcuts);
     mnuHelp->insertAction(mnuAVIView, shortcuts);
     connect(shortcuts, &QAction::triggered, this, &frmMediaViewer::showKeyboardShortcuts);
@@ -220,7 +224,9 @@ void frmMediaViewer::buildKeys()
     mnuPlayPause->setEnabled(cmdPlay->isEnabled() || cmdPause->isEnabled());
 
     m_eventHook = std::make_unique<EventHook>(
-        [this](QObject* watched, QEvent* event) { return filterKeys(watched, event) || filterDrop(watched, event); },
+        [this](QObject* watched, QEvent* event) {
+            return filterKeys(watched, event) || filterDrop(watched, event);
+        },
         nullptr);
     qApp->installEventFilter(m_eventHook.get());
 }
@@ -247,8 +253,8 @@ bool frmMediaViewer::filterKeys(QObject* watched, QEvent* event)
 
     auto* key = static_cast<QKeyEvent*>(event);
     const QKeyCombination combination = combinationOf(key);
-    if (type == QEvent::KeyPress && combination.key() == Qt::Key_Escape && combination.keyboardModifiers() == 0
-        && isTextBox(widget)) {
+    if (type == QEvent::KeyPress && combination.key() == Qt::Key_Escape
+        && combination.keyboardModifiers() == 0 && isTextBox(widget)) {
         Picture1->setFocus(Qt::ShortcutFocusReason);
         return true;
     }
@@ -413,8 +419,8 @@ void frmMediaViewer::showKeyboardShortcuts()
             }
             for (const QKeySequence& key : action->shortcuts()) {
                 const bool plain = !key.isEmpty() && isPlainKey(key[0]);
-                rows.push_back({ key.toString(QKeySequence::NativeText), withoutMnemonic(action->text()), path,
-                    plain ? tr("outside a text box") : tr("anywhere") });
+                rows.push_back({ key.toString(QKeySequence::NativeText), withoutMnemonic(action->text()),
+                    path, plain ? tr("outside a text box") : tr("anywhere") });
             }
         }
     };
@@ -422,10 +428,10 @@ void frmMediaViewer::showKeyboardShortcuts()
         if (top->menu())
             collect(top->menu(), withoutMnemonic(top->text()));
     }
-    rows.push_back({ QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText), tr("Log Data"), QString(),
-        tr("in the Memo box") });
-    rows.push_back({ QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText), tr("Focus to the picture"),
-        QString(), tr("in a text box") });
+    rows.push_back({ QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText), tr("Log Data"),
+        QString(), tr("in the Memo box") });
+    rows.push_back({ QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText),
+        tr("Focus to the picture"), QString(), tr("in a text box") });
 
     auto* table = m_shortcutsWindow->findChild<QTableWidget*>(QStringLiteral("tblShortcuts"));
     table->setRowCount(static_cast<int>(rows.size()));

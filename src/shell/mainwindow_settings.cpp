@@ -22,7 +22,10 @@ namespace {
     constexpr char kRecentTracksKey[] = "recent/tracks";
     constexpr char kWindowPlaceKey[] = "window/geometry";
 
-    const char* recentKey(bool video) { return video ? kRecentVideosKey : kRecentTracksKey; }
+    const char* recentKey(bool video)
+    {
+        return video ? kRecentVideosKey : kRecentTracksKey;
+    }
 } // namespace
 
 void frmMediaViewer::buildComforts()
@@ -56,7 +59,10 @@ void frmMediaViewer::restoreSettings()
     updatePositionText();
 }
 
-void frmMediaViewer::saveSettings() { m_settings.setValue(QString::fromLatin1(kWindowPlaceKey), saveGeometry()); }
+void frmMediaViewer::saveSettings()
+{
+    m_settings.setValue(QString::fromLatin1(kWindowPlaceKey), saveGeometry());
+}
 
 void frmMediaViewer::videoOpened(const QString& path)
 {
@@ -116,7 +122,8 @@ void frmMediaViewer::updatePositionText()
         const auto line = readInt32(txtDataLine->text(), decimalSeparator());
         if (line && *line >= 1 && *line <= m_state.intRecordCount) {
             const GpsTime& time = m_state.trackTable.gpsTime(*line);
-            text += tr("   GPS %1").arg(QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size())).trimmed());
+            text += tr("   GPS %1")
+                        .arg(QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size())).trimmed());
         }
     }
     lblPosition->setText(text);

@@ -6,7 +6,10 @@ namespace rira {
 
 namespace {
     // "a/./b.MPG" and "a/b.MPG" name the same file; case matters, as it does on the file system.
-    QString sameFileKey(const QString& path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
+    QString sameFileKey(const QString& path)
+    {
+        return QDir::cleanPath(QDir::fromNativeSeparators(path));
+    }
 } // namespace
 
 QStringList withRecentFile(const QStringList& list, const QString& path, int kept)

@@ -37,7 +37,8 @@ namespace {
         };
         Seen seen() const
         {
-            return { window->state().strVideoFile, window->state().strDataFile, window->state().intRecordCount };
+            return { window->state().strVideoFile, window->state().strDataFile,
+                window->state().intRecordCount };
         }
     };
 
@@ -96,12 +97,14 @@ namespace {
             const char* message; // the start of the refusal
         };
         const Case cases[] = {
-            { "text that is no track", { writeFile(QStringLiteral("notes.DAT"), "shopping list\nmilk\n") }, false,
-                "The file is not a GPS track" },
-            { "binary that is no video", { writeFile(QStringLiteral("photo.MPG"), QByteArray("\x89PNG\r\n\x1a\n\0", 9)) },
-                true, "The video" },
+            { "text that is no track", { writeFile(QStringLiteral("notes.DAT"), "shopping list\nmilk\n") },
+                false, "The file is not a GPS track" },
+            { "binary that is no video",
+                { writeFile(QStringLiteral("photo.MPG"), QByteArray("\x89PNG\r\n\x1a\n\0", 9)) }, true,
+                "The video" },
             { "a folder", { dir.path() }, false, "" },
-            { "two tracks", { track, writeFile(QStringLiteral("other.DAT"), trackOf(3)) }, false, "Drop one video" },
+            { "two tracks", { track, writeFile(QStringLiteral("other.DAT"), trackOf(3)) }, false,
+                "Drop one video" },
             { "three files", { video, track, writeFile(QStringLiteral("third.DAT"), trackOf(3)) }, false,
                 "Drop one video" },
             { "a web address", { QStringLiteral("https://example.org/drive.MPG") }, false, "" },

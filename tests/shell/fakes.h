@@ -106,7 +106,8 @@ public:
     {
         return openFileIn(parent, title, filter, QString());
     }
-    QString saveFile(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override
+    QString saveFile(
+        QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override
     {
         return saveFileIn(parent, title, filter, selectedFilter, QString());
     }
@@ -145,7 +146,8 @@ public:
         return a;
     }
 
-    std::optional<QString> askText(QWidget*, const QString& caption, const QString& label, const QString& text) override
+    std::optional<QString> askText(
+        QWidget*, const QString& caption, const QString& label, const QString& text) override
     {
         shown.push_back({ QStringLiteral("text"), caption, label, Icon::None, text });
         if (textAnswers.empty())

@@ -1,7 +1,7 @@
 // The window's small pure helpers: frame times shown and typed, recent-file lists, and telling a
 // dropped file's kind from its bytes.
-#include "shell/filekind.h"
 #include "shell/frametime.h"
+#include "shell/filekind.h"
 #include "shell/recentfiles.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,10 @@
 namespace rira {
 namespace {
 
-    std::optional<double> ntsc(std::int32_t frame) { return frame * 1001.0 / 30000.0; }
+    std::optional<double> ntsc(std::int32_t frame)
+    {
+        return frame * 1001.0 / 30000.0;
+    }
 
     TEST(FrameTime, ShownTimeIsCutToTheMillisecond)
     {
@@ -104,8 +107,14 @@ namespace {
         EXPECT_EQ(kindOfFile("1017,\"14:30:15.0\",8,4447.7077\r\n"), FileKind::Track);
         EXPECT_EQ(kindOfFile("caf\xe9 notes\tline\n"), FileKind::Track);
         EXPECT_EQ(kindOfFile(QByteArray("\x00\x00\x01\xba\x44", 5)), FileKind::Video);
-        EXPECT_EQ(kindOfFile(QByteArray("\x00\x00\x00\x20" "ftypisom", 12)), FileKind::Video);
-        EXPECT_EQ(kindOfFile(QByteArray("RIFF\x10\x00\x00\x00" "AVI ", 12)), FileKind::Video);
+        EXPECT_EQ(kindOfFile(QByteArray("\x00\x00\x00\x20"
+                                        "ftypisom",
+                      12)),
+            FileKind::Video);
+        EXPECT_EQ(kindOfFile(QByteArray("RIFF\x10\x00\x00\x00"
+                                        "AVI ",
+                      12)),
+            FileKind::Video);
         EXPECT_EQ(kindOfFile("1017,\x01"), FileKind::Video);
         EXPECT_EQ(kindOfFile(QByteArray()), FileKind::Video);
     }

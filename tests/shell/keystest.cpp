@@ -85,7 +85,8 @@ namespace {
             out << QStringLiteral("cmdPause: ") + button("cmdPause")->text();
             out << QStringLiteral("cmdSyncData: ") + button("cmdSyncData")->text();
             for (std::size_t i = shown; i < dialogs.shown.size(); ++i)
-                out << QStringLiteral("dialog: ") + dialogs.shown[i].kind + QStringLiteral(" ") + dialogs.shown[i].caption;
+                out << QStringLiteral("dialog: ") + dialogs.shown[i].kind + QStringLiteral(" ")
+                        + dialogs.shown[i].caption;
             const LogDocument* log = window->state().objLogApp;
             out << QStringLiteral("log: ") + (log ? log->plainText() : QString());
             out << QStringLiteral("log saved: ") + QString::number(log && !log->isModified());
@@ -111,8 +112,8 @@ namespace {
         { "PageUp", QKeyCombination(Qt::Key_PageUp), "cmdBackData", false },
         { "PageDown", QKeyCombination(Qt::Key_PageDown), "cmdNextData", false },
         { "Ctrl+Return", QKeyCombination(Qt::ControlModifier, Qt::Key_Return), "cmdRecordData", false },
-        { "Ctrl+Enter", QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter), "cmdRecordData",
-            false },
+        { "Ctrl+Enter", QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter),
+            "cmdRecordData", false },
         { "Plus", QKeyCombination(Qt::Key_Plus), "cmdFixationNext", true },
         { "Minus", QKeyCombination(Qt::Key_Minus), "cmdFixationBack", true },
         { "KeypadPlus", QKeyCombination(Qt::KeypadModifier, Qt::Key_Plus), "cmdFixationNext", true },
@@ -122,13 +123,19 @@ namespace {
         { "Ctrl+L", QKeyCombination(Qt::ControlModifier, Qt::Key_L), "cmdLoadData", false },
         { "F9", QKeyCombination(Qt::Key_F9), "cmdSyncData", false },
         { "Ctrl+D", QKeyCombination(Qt::ControlModifier, Qt::Key_D), "cmdDistance", false },
-        { "Ctrl+Shift+A", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_A), "cmdLatSearch", false },
-        { "Ctrl+Shift+O", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O), "cmdLongSearch", false },
-        { "Ctrl+Shift+T", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T), "cmdTimeSearch", false },
+        { "Ctrl+Shift+A", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_A), "cmdLatSearch",
+            false },
+        { "Ctrl+Shift+O", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O),
+            "cmdLongSearch", false },
+        { "Ctrl+Shift+T", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T),
+            "cmdTimeSearch", false },
         { "Ctrl+U", QKeyCombination(Qt::ControlModifier, Qt::Key_U), "cmdUpdateStart", false },
     };
 
-    void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+    void PrintTo(const KeyCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     class EveryKey : public Keys, public ::testing::WithParamInterface<KeyCase> { };
 
@@ -169,8 +176,8 @@ namespace {
         }
     }
 
-    INSTANTIATE_TEST_SUITE_P(Table, EveryKey, ::testing::ValuesIn(kKeyCases),
-        [](const ::testing::TestParamInfo<KeyCase>& info) {
+    INSTANTIATE_TEST_SUITE_P(
+        Table, EveryKey, ::testing::ValuesIn(kKeyCases), [](const ::testing::TestParamInfo<KeyCase>& info) {
             std::string name = info.param.name;
             std::replace(name.begin(), name.end(), '+', '_');
             return name;
@@ -291,7 +298,8 @@ namespace {
             EXPECT_EQ(QApplication::focusWidget(), control("Picture1"));
         }
         loadTrack(track);
-        dialogs.saveAnswers.push_back({ dir.filePath(QStringLiteral("log.txt")), QStringLiteral("Plain text (*.txt)") });
+        dialogs.saveAnswers.push_back(
+            { dir.filePath(QStringLiteral("log.txt")), QStringLiteral("Plain text (*.txt)") });
         type("txtMemo", QStringLiteral("looked left"));
         activate();
         press("txtMemo", QKeyCombination(Qt::Key_Return));
@@ -302,7 +310,8 @@ namespace {
     TEST_F(Keys, EveryButtonTooltipNamesItsKeys)
     {
         const std::pair<const char*, QStringList> expected[] = {
-            { "cmdFrameBack", { QStringLiteral("Left"), QStringLiteral("Ctrl+Left"), QStringLiteral("Shift+Left") } },
+            { "cmdFrameBack",
+                { QStringLiteral("Left"), QStringLiteral("Ctrl+Left"), QStringLiteral("Shift+Left") } },
             { "cmdPlay", { QStringLiteral("Space"), QStringLiteral("Ctrl+Space") } },
             { "cmdRecordData", { QStringLiteral("Ctrl+Return"), QStringLiteral("Return in the Memo box") } },
             { "cmdSyncData", { QStringLiteral("F9") } },
@@ -362,7 +371,8 @@ namespace {
             if (c.frame < 0) {
                 EXPECT_EQ(player.calls.size(), calls);
                 ASSERT_EQ(dialogs.count(QStringLiteral("message")), messages + 1);
-                EXPECT_TRUE(dialogs.last(QStringLiteral("message"))->text.startsWith(QStringLiteral("Go to Frame: ")));
+                EXPECT_TRUE(dialogs.last(QStringLiteral("message"))
+                                ->text.startsWith(QStringLiteral("Go to Frame: ")));
             } else {
                 EXPECT_EQ(player.calls.last(), QStringLiteral("PlayFrames %1 %2 %2").arg(video).arg(c.frame));
                 player.report(c.frame);
@@ -422,15 +432,17 @@ namespace {
         for (const KeyCase& c : kKeyCases) {
             if (QString::fromLatin1(c.name).startsWith(QLatin1String("Keypad")))
                 continue;
-            const QString key = QKeySequence(QKeyCombination(c.key.keyboardModifiers() & ~Qt::KeypadModifier, c.key.key()))
-                                    .toString(QKeySequence::NativeText);
+            const QString key
+                = QKeySequence(QKeyCombination(c.key.keyboardModifiers() & ~Qt::KeypadModifier, c.key.key()))
+                      .toString(QKeySequence::NativeText);
             const QString where = c.plain ? QStringLiteral("outside a text box") : QStringLiteral("anywhere");
-            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                [&](const QString& r) { return r.startsWith(key + QStringLiteral(" | ")) && r.endsWith(where); }))
-                << key.toStdString();
+            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const QString& r) {
+                return r.startsWith(key + QStringLiteral(" | ")) && r.endsWith(where);
+            })) << key.toStdString();
         }
         EXPECT_TRUE(all.contains(QStringLiteral("Ctrl+M | Track Map | View | anywhere")));
-        EXPECT_TRUE(all.contains(QStringLiteral("Shift+Left | Ten Frames Back | Playback | outside a text box")));
+        EXPECT_TRUE(
+            all.contains(QStringLiteral("Shift+Left | Ten Frames Back | Playback | outside a text box")));
         EXPECT_TRUE(all.contains(QStringLiteral("Ctrl+G | Go to Frame | Playback | anywhere")));
         EXPECT_TRUE(all.contains(QStringLiteral("F1 | Keyboard Shortcuts | Help | anywhere")));
         EXPECT_TRUE(all.contains(QStringLiteral("Esc | Focus to the picture |  | in a text box")));

@@ -48,9 +48,11 @@ namespace {
     {
         const QString video = openVideo(fileIn(QStringLiteral("videos"), QStringLiteral("a.MPG"), "v"));
         loadTrack(fileIn(QStringLiteral("tracks"), QStringLiteral("a.DAT"), trackOf(5)));
-        dialogs.saveAnswers.push_back({ fileIn(QStringLiteral("logs"), QStringLiteral("l.txt"), ""), QString() });
+        dialogs.saveAnswers.push_back(
+            { fileIn(QStringLiteral("logs"), QStringLiteral("l.txt"), ""), QString() });
         click("cmdRecordData");
-        EXPECT_EQ(dialogs.last(QStringLiteral("open"))->folder, QString()); // nothing kept yet: the dialog's choice
+        EXPECT_EQ(
+            dialogs.last(QStringLiteral("open"))->folder, QString()); // nothing kept yet: the dialog's choice
 
         openWindow();
         dialogs.shown.clear();
