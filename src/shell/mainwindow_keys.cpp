@@ -259,12 +259,18 @@ bool frmMediaViewer::filterKeys(QObject* watched, QEvent* event)
         return true;
     }
 
-    // The window's commands with this key.
+    // The window's commands with this key. A sign typed with Shift ("+" on many keyboards) is the
+    // same key as the sign alone.
     bool known = false;
     bool anywhere = false;
     const QKeySequence sequence(combination);
+    const bool shiftedSign = combination.key() < Qt::Key_Escape
+        && !QChar(combination.key()).isLetterOrNumber()
+        && combination.keyboardModifiers() == Qt::ShiftModifier;
+    const QKeySequence unshifted(combination.key());
     for (const QAction* action : findChildren<QAction*>()) {
-        if (action->shortcuts().contains(sequence)) {
+        if (action->shortcuts().contains(sequence)
+            || (shiftedSign && action->shortcuts().contains(unshifted))) {
             known = true;
             anywhere = anywhere || action->property(kActsInTextBoxes).toBool();
         }

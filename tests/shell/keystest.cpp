@@ -307,6 +307,15 @@ namespace {
         EXPECT_TRUE(window->state().objLogApp->plainText().contains(QStringLiteral("looked left")));
     }
 
+    TEST_F(Keys, SignTypedWithShiftInATextBoxIsTyped)
+    {
+        // "+" comes with Shift on many keyboards; in a box it is still a sign to type.
+        type("txtMemo", QStringLiteral("a"));
+        press("txtMemo", QKeyCombination(Qt::ShiftModifier, Qt::Key_Plus));
+        EXPECT_EQ(text("txtMemo"), QStringLiteral("a+"));
+        EXPECT_EQ(text("txtFixation"), QStringLiteral("1"));
+    }
+
     TEST_F(Keys, EveryButtonTooltipNamesItsKeys)
     {
         const std::pair<const char*, QStringList> expected[] = {
