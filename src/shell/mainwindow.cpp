@@ -84,6 +84,7 @@ frmMediaViewer::frmMediaViewer(const ViewerServices& services, QWidget* parent)
     buildControls();
     buildMenus();
     wireEvents();
+    buildGpsTimeActions();
     buildKeys();
     buildComforts();
     loadStep();

@@ -32,6 +32,7 @@ class Dialogs;
 class MediaPlayer;
 class Settings;
 class VideoView;
+struct TrackTimesResult;
 
 // What the window takes from outside: the program passes the real ones, tests their stand-ins.
 struct ViewerServices {
@@ -102,6 +103,16 @@ private:
     // Synchronization.
     void onSyncClicked();
     void FollowVideoFrame();
+
+    // Following by the GPS clock, and finding a record by its GPS time (mainwindow_sync.cpp).
+    void buildGpsTimeActions();
+    void onFollowGpsTimeToggled(bool on);
+    void onFindGpsTimeTriggered();
+    void onTrackLoadedForGpsTime();
+    bool acceptTrackTimes();
+    std::int32_t followedLine(std::int32_t frame);
+    const TrackTimesResult& trackTimes();
+    void showGpsFollowStatus(const QString& text);
 
     // Fixation log.
     void WriteLogLine();
@@ -211,6 +222,10 @@ private:
     QAction* mnuAVIView = nullptr;
     QAction* mnuShowLog = nullptr;
     QAction* filelabel = nullptr;
+    QAction* mnuFollowGpsTime = nullptr;
+    QAction* mnuFindGpsTime = nullptr;
+    QLabel* lblGpsFollow = nullptr;
+    std::shared_ptr<const TrackTimesResult> m_trackTimes; // of the loaded track, read when first needed
 
     // Menus beside File and Help; each feature adds its actions (and their keys) to one of them.
     QMenu* mnuFile = nullptr;

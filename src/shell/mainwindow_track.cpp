@@ -81,6 +81,7 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
     trackLoaded(path);
     if (m_state.blnLogOpen)
         CloseLog();
+    onTrackLoadedForGpsTime();
     return true;
 }
 

@@ -153,8 +153,7 @@ void frmMediaViewer::FollowVideoFrame()
     const auto frame = readInt32(txtCurrentFrame->text(), decimalSeparator());
     if (!frame)
         return;
-    ShowRecord(FollowLine(m_state.lngSyncLine, m_state.lngSyncFrame, *frame, m_state.intRecordCount),
-        ShowRecordMode::KeepDistance);
+    ShowRecord(followedLine(*frame), ShowRecordMode::KeepDistance);
 }
 
 } // namespace rira

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -114,6 +116,19 @@ protected:
         for (int i = 0; i < index; ++i)
             QTest::keyClick(list, Qt::Key_Down);
         ASSERT_EQ(list->currentText(), entry);
+    }
+    // Opens a menu of the menu bar with a click and picks its item with the item's underlined key.
+    void chooseMenuItem(const char* menuName, Qt::Key key)
+    {
+        auto* menu = control<QMenu>(menuName);
+        ASSERT_NE(menu, nullptr);
+        // A click, not Alt and the menu's key: the offscreen platform leaves a closed menu the active
+        // window, so that a second Alt key would not reach the menu bar.
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << menuName;
+        QTest::keyClick(menu, key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000)) << menuName;
     }
 };
 
