@@ -1,4 +1,5 @@
 // riradurid [VIDEO] [TRACK.DAT]: the viewer, opening the given drive video and track at start.
+#include "commandline.h"
 #include "seams/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/qtdialogs.h"
@@ -7,12 +8,15 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -22,8 +26,9 @@ struct Arguments {
 };
 
 // Reads the command line before any window system is needed, so that --help and --version work
-// without a display. Exits on --help, --version and bad options, as a Linux program does.
-Arguments parseArguments(int argc, char** argv)
+// without a display. Exits on --help, --version and bad options, as a Linux program does. Qt's own
+// options are left to QApplication.
+Arguments parseArguments(int argc, char** argv, const QString& linkFolder)
 {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("riradurid"));
@@ -33,34 +38,48 @@ Arguments parseArguments(int argc, char** argv)
     parser.setApplicationDescription(
         QStringLiteral("Scores eye fixations against a test-track drive: plays the drive video frame by "
                        "frame, shows the GPS "
-                       "track in step with it, and logs one line per fixation."));
+                       "track in step with it, and logs one line per fixation. Qt's standard options "
+                       "(-platform, -style, ...) are taken too."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("Drive video to open (optional)."),
         QStringLiteral("[VIDEO]"));
     parser.addPositionalArgument(QStringLiteral("TRACK.DAT"),
         QStringLiteral("GPS track file to load (optional)."), QStringLiteral("[TRACK.DAT]"));
-    parser.process(core);
 
-    Arguments args;
-    const QStringList given = parser.positionalArguments();
+    QList<QByteArray> raw;
+    for (int i = 0; i < argc; ++i)
+        raw.append(QByteArray(argv[i]));
+    const QList<QByteArray> ours = rira::withoutQtOptions(raw);
+    QStringList decoded;
+    for (const QByteArray& a : ours)
+        decoded.append(QFile::decodeName(a));
+    parser.process(decoded);
+
+    // The names as the bytes given: a name that is no valid text is still a file's name.
+    const QList<QByteArray> given = rira::positionalArguments(ours);
     if (given.size() > 2) {
         std::fprintf(stderr, "riradurid: too many arguments; see --help\n");
         std::exit(2);
     }
-    // A lone track file may be given without a video.
-    if (given.size() == 1 && given[0].endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive))
-        args.track = given[0];
-    else if (!given.isEmpty())
-        args.video = given[0];
-    if (given.size() == 2)
-        args.track = given[1];
-    for (const QString& path : { args.video, args.track }) {
-        if (!path.isEmpty() && !QFileInfo(path).isFile()) {
-            std::fprintf(stderr, "riradurid: %s: no such file\n", qPrintable(path));
+    auto open = [&](const QByteArray& name) {
+        const rira::NamedFile f = rira::nameFromBytes(name, linkFolder);
+        if (!f.error.isEmpty()) {
+            std::fprintf(stderr, "riradurid: %s\n", f.error.toLocal8Bit().constData());
             std::exit(2);
         }
-    }
+        if (!f.note.isEmpty())
+            std::fprintf(stderr, "riradurid: %s\n", f.note.toLocal8Bit().constData());
+        return f.path;
+    };
+    Arguments args;
+    // A lone track file may be given without a video.
+    if (given.size() == 1 && given[0].toLower().endsWith(".dat"))
+        args.track = open(given[0]);
+    else if (!given.isEmpty())
+        args.video = open(given[0]);
+    if (given.size() == 2)
+        args.track = open(given[1]);
     return args;
 }
 
@@ -68,7 +87,9 @@ Arguments parseArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const Arguments args = parseArguments(argc, argv);
+    // Stand-in names for files whose own names are no valid text; gone when the viewer ends.
+    const QString linkFolder = QDir::temp().filePath(QStringLiteral("riradurid-names-%1").arg(::getpid()));
+    const Arguments args = parseArguments(argc, argv, linkFolder);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("riradurid"));
@@ -91,5 +112,8 @@ int main(int argc, char** argv)
         if (!args.track.isEmpty())
             window.loadTrackFile(QFileInfo(args.track).absoluteFilePath());
     });
-    return app.exec();
+    const int status = app.exec();
+    if (QFileInfo(linkFolder).isDir())
+        QDir(linkFolder).removeRecursively();
+    return status;
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QFile>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -83,15 +84,26 @@ struct LogDocument::Impl {
         const QStringList lines = paragraphs();
         const QByteArray bytes = destination.format == LogFormat::OpenDocument ? OpenDocumentBytes(lines)
                                                                                : PlainTextBytes(lines);
+        // A name the system cannot write as given would be saved under another one.
+        if (QFile::decodeName(QFile::encodeName(destination.path)) != destination.path)
+            return failure(destination.path, QStringLiteral("the name cannot be written in this system's file name encoding"));
         // Written beside the target and renamed over it at the end, so a failed save leaves any
         // earlier file as it was.
         QSaveFile file(destination.path);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return failure(destination.path, file.errorString());
-        if (file.write(bytes) != bytes.size()) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return failure(destination.path, reason);
+        // Unbuffered, and written until every byte is in: with a buffer QSaveFile renames the file
+        // over the target even when its last flush wrote only part of it (a full disk), and the log
+        // would be cut short. A write that takes part of the bytes is followed by one that says why
+        // it takes no more.
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0) {
+                const QString reason = file.errorString();
+                file.cancelWriting();
+                return failure(destination.path, reason);
+            }
+            done += n;
         }
         if (!file.commit())
             return failure(destination.path, file.errorString());

@@ -404,10 +404,9 @@ void frmMediaViewer::onExit()
     close();
 }
 
-char frmMediaViewer::decimalSeparator() const
+DecimalSeparator frmMediaViewer::decimalSeparator() const
 {
-    const QString point = locale().decimalPoint();
-    return point.isEmpty() ? '.' : point.at(0).toLatin1();
+    return DecimalSeparator::fromUtf8(locale().decimalPoint().toStdString());
 }
 
 std::optional<std::int32_t> frmMediaViewer::readWholeNumber(QLineEdit* box, const QString& boxName)

@@ -125,7 +125,7 @@ private:
     bool reportSave(const struct SaveResult& result);
 
     // Helpers.
-    char decimalSeparator() const;
+    DecimalSeparator decimalSeparator() const;
     // Reads a box as a whole number; on failure names the box and its text in the status area.
     std::optional<std::int32_t> readWholeNumber(QLineEdit* box, const QString& boxName);
     std::optional<double> readNumber(QLineEdit* box, const QString& boxName);
@@ -169,6 +169,7 @@ private:
     QString m_dataFolder;
     ViewerState m_state;
     bool m_unloaded = false;
+    bool m_loading = false; // a track load or a video open is under way (input is held off)
 
     // Controls, named as the window's layout names them.
     VideoView* Picture1 = nullptr;

@@ -6,6 +6,7 @@
 #include "geo/signposts.h"
 #include "track/navigation.h"
 #include "track/trackreader.h"
+#include "inputblock.h"
 #include "textread.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ namespace {
 
 void frmMediaViewer::onLoadDataClicked()
 {
+    if (m_loading)
+        return;
     const QString path = m_dialogs.openFile(this, QStringLiteral("Choose GPS Data File"),
         QStringLiteral("GPS Data (*.DAT *.dat);;All Files (*)"));
     if (path.isEmpty())
@@ -36,6 +39,9 @@ void frmMediaViewer::onLoadDataClicked()
 
 bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
 {
+    if (m_loading)
+        return false; // never a load inside another
+    const InputBlock block(this, m_loading);
     const QString path = QDir::toNativeSeparators(chosenPath);
 
     // A long read shows a progress dialog that can cancel; a short one never flashes it.

@@ -3,6 +3,8 @@
 
 #include "seams/dialogs.h"
 #include "sync/follow.h"
+#include "inputblock.h"
+#include "inputcheck.h"
 #include "textread.h"
 #include "video/mediaplayer.h"
 #include "video/videoview.h"
@@ -19,6 +21,8 @@ namespace rira {
 
 void frmMediaViewer::onChangeVideoClicked()
 {
+    if (m_loading)
+        return;
     const QString path = m_dialogs.openFile(
         this, QStringLiteral("Choose Video"), QStringLiteral("Video for Windows (*.MPG *.mpg);;All Files (*)"));
     if (path.isEmpty())
@@ -28,11 +32,13 @@ void frmMediaViewer::onChangeVideoClicked()
 
 bool frmMediaViewer::openVideoFile(const QString& chosenPath)
 {
+    if (m_loading)
+        return false; // never an open inside another
+    const InputBlock block(this, m_loading);
     const QString path = QDir::toNativeSeparators(chosenPath);
-    if (!QFileInfo(path).isFile()) {
+    if (const QString why = notARegularFile(path); !why.isEmpty()) {
         m_dialogs.message(this, QString::fromLatin1(kAppTitle),
-            tr("The video %1 could not be opened:\n%2\n\nThe video shown before is kept.")
-                .arg(path, tr("there is no such file")),
+            tr("The video %1 could not be opened:\n%2\n\nThe video shown before is kept.").arg(path, why),
             Dialogs::Icon::Warning);
         return false;
     }

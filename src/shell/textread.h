@@ -14,19 +14,20 @@ namespace rira {
 // The box's text as 8-bit text; characters outside it become '?', which no reader accepts.
 inline std::string latin1(const QString& text) { return text.toLatin1().toStdString(); }
 
-inline std::optional<std::int32_t> readInt32(const QString& text, char decimalSeparator)
+// Numbers are read from the whole text (UTF-8), so that a separator beyond 8 bits stays itself.
+inline std::optional<std::int32_t> readInt32(const QString& text, DecimalSeparator decimalSeparator)
 {
-    return textToInt32(latin1(text), decimalSeparator);
+    return textToInt32(text.toStdString(), decimalSeparator);
 }
 
-inline std::optional<std::int16_t> readInt16(const QString& text, char decimalSeparator)
+inline std::optional<std::int16_t> readInt16(const QString& text, DecimalSeparator decimalSeparator)
 {
-    return textToInt16(latin1(text), decimalSeparator);
+    return textToInt16(text.toStdString(), decimalSeparator);
 }
 
-inline std::optional<double> readDouble(const QString& text, char decimalSeparator)
+inline std::optional<double> readDouble(const QString& text, DecimalSeparator decimalSeparator)
 {
-    return textToDouble(latin1(text), decimalSeparator);
+    return textToDouble(text.toStdString(), decimalSeparator);
 }
 
 } // namespace rira

@@ -71,7 +71,7 @@ namespace {
     // The text rounded to a whole number, exactly (no detour through double, so that 2.5000000000000001
     // still rounds up); nothing when it is no number or does not fit [lo, hi].
     std::optional<std::int64_t> roundDecimal(
-        std::string_view text, char separator, std::int64_t lo, std::int64_t hi)
+        std::string_view text, std::string_view separator, std::int64_t lo, std::int64_t hi)
     {
         const char* p = text.data();
         const char* e = p + text.size();
@@ -93,8 +93,8 @@ namespace {
                 magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
             tooLarge = tooLarge || magnitude > cap;
         }
-        if (p < e && *p == separator) {
-            ++p;
+        if (std::string_view(p, static_cast<std::size_t>(e - p)).starts_with(separator)) {
+            p += separator.size();
             int first = -1;
             bool restNonZero = false;
             for (; p < e && isDigit(*p); ++p) {
@@ -119,44 +119,68 @@ namespace {
 
 } // namespace
 
-std::optional<double> textToDouble(std::string_view text, char decimalSeparator)
+DecimalSeparator DecimalSeparator::fromUtf8(std::string_view text)
+{
+    if (text.empty() || text.size() > 4)
+        return '.';
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length != text.size())
+        return '.';
+    DecimalSeparator s('.');
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return '.';
+        s.m_text[i] = text[i];
+    }
+    s.m_size = length;
+    return s;
+}
+
+std::optional<double> textToDouble(std::string_view text, DecimalSeparator decimalSeparator)
 {
     const char* b = text.data();
     const char* e = b + text.size();
     trimBlanks(b, e);
-    if (decimalSeparator == '.')
+    if (decimalSeparator.isPeriod())
         return parsePeriodDecimal(b, e);
 
     // Another separator: a period is then no part of a number.
-    std::string copy(b, e);
-    for (char& c : copy) {
-        if (c == '.')
+    const std::string_view separator = decimalSeparator.text();
+    std::string copy;
+    for (std::string_view rest(b, static_cast<std::size_t>(e - b)); !rest.empty();) {
+        if (rest.front() == '.')
             return std::nullopt;
-        if (c == decimalSeparator)
-            c = '.';
+        if (rest.starts_with(separator)) {
+            copy += '.';
+            rest.remove_prefix(separator.size());
+        } else {
+            copy += rest.front();
+            rest.remove_prefix(1);
+        }
     }
     return parsePeriodDecimal(copy.data(), copy.data() + copy.size());
 }
 
-std::optional<std::int32_t> textToInt32(std::string_view text, char decimalSeparator)
+std::optional<std::int32_t> textToInt32(std::string_view text, DecimalSeparator decimalSeparator)
 {
-    const auto v = roundDecimal(text, decimalSeparator, std::numeric_limits<std::int32_t>::min(),
+    const auto v = roundDecimal(text, decimalSeparator.text(), std::numeric_limits<std::int32_t>::min(),
         std::numeric_limits<std::int32_t>::max());
     if (!v)
         return std::nullopt;
     return static_cast<std::int32_t>(*v);
 }
 
-std::optional<std::int16_t> textToInt16(std::string_view text, char decimalSeparator)
+std::optional<std::int16_t> textToInt16(std::string_view text, DecimalSeparator decimalSeparator)
 {
-    const auto v = roundDecimal(text, decimalSeparator, std::numeric_limits<std::int16_t>::min(),
+    const auto v = roundDecimal(text, decimalSeparator.text(), std::numeric_limits<std::int16_t>::min(),
         std::numeric_limits<std::int16_t>::max());
     if (!v)
         return std::nullopt;
     return static_cast<std::int16_t>(*v);
 }
 
-std::string formatFixed(double value, int minIntegerDigits, int decimals, char decimalSeparator)
+std::string formatFixed(double value, int minIntegerDigits, int decimals, DecimalSeparator decimalSeparator)
 {
     if (decimals < 0)
         decimals = 0;
@@ -190,7 +214,7 @@ std::string formatFixed(double value, int minIntegerDigits, int decimals, char d
         out.append(static_cast<std::size_t>(minIntegerDigits) - integerDigits, '0');
     out.append(digits);
     if (point != std::string_view::npos)
-        out[out.size() - digits.size() + point] = decimalSeparator;
+        out.replace(out.size() - digits.size() + point, 1, decimalSeparator.text());
     return out;
 }
 

@@ -21,7 +21,7 @@ struct RecordTexts {
     std::string gpsTime; // all 10 characters
 };
 
-inline RecordTexts recordTexts(const TrackTable& table, std::int32_t line, char decimalSeparator)
+inline RecordTexts recordTexts(const TrackTable& table, std::int32_t line, DecimalSeparator decimalSeparator)
 {
     return RecordTexts {
         std::to_string(line),

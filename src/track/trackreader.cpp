@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -43,15 +46,19 @@ namespace {
         }
     }
 
-    // Offending text as it can be shown: cut to a readable length, with control characters and
-    // bytes above 127 (the file is 8-bit text in an unknown code page) written as \xNN.
+    // Offending text as it can be shown between quotes: cut to a readable length, with control
+    // characters and bytes above 127 (the file is 8-bit text in an unknown code page) written as
+    // \xNN, and a quote or a backslash preceded by a backslash. The only escaping the text gets.
     std::string showable(std::string_view text)
     {
         std::string out;
         const std::size_t n = std::min(text.size(), foundLimit);
         for (std::size_t i = 0; i < n; ++i) {
             const auto c = static_cast<unsigned char>(text[i]);
-            if (c < 0x20 || c >= 0x7f) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20 || c >= 0x7f) {
                 constexpr char hex[] = "0123456789ABCDEF";
                 out += "\\x";
                 out += hex[c >> 4];
@@ -166,6 +173,11 @@ namespace {
         std::int64_t m_line = 1; // text line of the next character
         std::int64_t m_itemLine = 1; // text line of the item being read
         bool m_afterComma = false; // a comma ended the previous item, so another item must follow
+        // After the last record an end-of-file mark (0x1A) or NUL padding was met: from there to the
+        // end only such bytes, blanks and line ends may follow. What the mark started, for a message.
+        bool m_inTail = false;
+        std::int64_t m_tailLine = 0;
+        std::string m_tailFound;
         std::optional<TrackReadError> m_error;
     };
 
@@ -184,9 +196,23 @@ namespace {
         m_error = std::move(e);
     }
 
+    bool isTailByte(char c)
+    {
+        return c == '\x1A' || c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    }
+
     std::size_t TrackParser::feed(const char* begin, const char* end, bool last)
     {
         const char* p = begin;
+        if (m_inTail) {
+            const char* other = std::find_if_not(p, end, isTailByte);
+            if (other != end) {
+                m_inTail = false;
+                fail(TrackReadError::Kind::NotANumber, m_tailLine, "a number", m_tailFound);
+                return 0;
+            }
+            return static_cast<std::size_t>(end - begin);
+        }
         for (;;) {
             // Blanks before an item are skipped. A line end there, unless a comma asked for an item,
             // is a blank line (or the end of the line that the previous item already ended).
@@ -209,6 +235,15 @@ namespace {
             }
 
             m_itemLine = m_line;
+            if (m_item == 0 && !m_afterComma && m_records > 0 && (*p == '\x1A' || *p == '\0')) {
+                // An end-of-file mark that old editors and loggers write, or the NUL padding of a
+                // preallocated file: no item, when nothing but such bytes follows to the end.
+                const char* stop = std::find_if(p, end, [](char c) { return c == ',' || c == '\n' || c == '\r'; });
+                m_inTail = true;
+                m_tailLine = m_line;
+                m_tailFound = showable(std::string_view(p, static_cast<std::size_t>(stop - p)));
+                return static_cast<std::size_t>(p - begin) + feed(p, end, last);
+            }
             if (m_item == 0 && m_records == std::numeric_limits<std::int32_t>::max()) {
                 fail(TrackReadError::Kind::TooManyRecords, m_itemLine, "at most 2147483647 records",
                     "more records", false);
@@ -368,6 +403,211 @@ namespace {
         return e;
     }
 
+    // The bytes of one record in the table's columns.
+    constexpr std::int64_t tableBytesPerRecord = sizeof(std::int32_t) * 3 + sizeof(GpsTime)
+        + sizeof(std::int16_t) * 2 + sizeof(double) * 7;
+    // The most records reserved at once: the columns of a longer track grow as they fill, so that a
+    // guess from a first block that is not typical of the file never asks for more than this.
+    constexpr std::int64_t reservationCap = std::int64_t { 4 } << 20;
+
+    std::int64_t physicalMemory()
+    {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return std::numeric_limits<std::int64_t>::max();
+        return static_cast<std::int64_t>(pages) * pageSize;
+    }
+
+    std::string gibibytes(std::int64_t bytes)
+    {
+        const double g = static_cast<double>(bytes) / double(1 << 30);
+        char text[32];
+        std::snprintf(text, sizeof text, g < 10 ? "%.1f GiB" : "%.0f GiB", g);
+        return text;
+    }
+
+    TrackReadError tooLarge(const std::string& file, std::int64_t fileBytes, std::int64_t needed)
+    {
+        TrackReadError e;
+        e.file = file;
+        e.kind = TrackReadError::Kind::TooLarge;
+        e.expected = "a track that fits in this computer's memory (" + gibibytes(physicalMemory()) + ")";
+        e.found = "a file of " + gibibytes(fileBytes)
+            + (needed > 0 ? ", whose records would take about " + gibibytes(needed) : std::string());
+        e.foundIsText = false;
+        return e;
+    }
+
+    // A window on the input: [begin, end), `last` when the input ends at `end`.
+    struct Window {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        bool last = false;
+        std::int64_t done = 0; // bytes of the input up to `end`
+    };
+
+    // Bytes held in memory, handed out a block at a time so that they read exactly as a file does.
+    class MemorySource {
+    public:
+        explicit MemorySource(std::string_view bytes)
+            : m_bytes(bytes)
+        {
+        }
+        // The next window, starting with the last `kept` bytes of the previous one.
+        std::optional<TrackReadError> next(std::size_t kept, Window& w)
+        {
+            const std::size_t from = m_end - kept;
+            m_end = std::min(m_bytes.size(), m_end + blockSize);
+            w = { m_bytes.data() + from, m_bytes.data() + m_end, m_end == m_bytes.size(),
+                static_cast<std::int64_t>(m_end) };
+            return std::nullopt;
+        }
+
+    private:
+        std::string_view m_bytes;
+        std::size_t m_end = 0;
+    };
+
+    // A file read a block at a time into a buffer that carries the unfinished item over.
+    class FileSource {
+    public:
+        FileSource(int fd, const std::string& name)
+            : m_fd(fd)
+            , m_name(name)
+            , m_buffer(2 * blockSize)
+        {
+        }
+        std::optional<TrackReadError> next(std::size_t kept, Window& w)
+        {
+            if (kept > 0)
+                std::memmove(m_buffer.data(), w.end - kept, kept);
+            std::size_t got = 0;
+            bool atEnd = false;
+            while (got < blockSize) {
+                const ssize_t n = ::read(m_fd, m_buffer.data() + kept + got, blockSize - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return fileError(m_name, TrackReadError::Kind::CannotRead, systemReason(errno));
+                if (n == 0) {
+                    atEnd = true;
+                    break;
+                }
+                got += static_cast<std::size_t>(n);
+            }
+            m_done += static_cast<std::int64_t>(got);
+            w = { m_buffer.data(), m_buffer.data() + kept + got, atEnd, m_done };
+            return std::nullopt;
+        }
+
+    private:
+        int m_fd;
+        const std::string& m_name;
+        std::vector<char> m_buffer;
+        std::int64_t m_done = 0;
+    };
+
+    // The one reading loop, over a file or bytes in memory: `total` is the input's size at the start.
+    template <typename Source>
+    TrackReadResult parse(const std::string& name, std::int64_t total, Source& source, const TrackReadProgress& progress)
+    {
+        TrackReadResult result;
+        TrackTable table;
+        TrackParser parser(name, table);
+        Window w;
+        std::size_t kept = 0; // unfinished item carried over from the previous window
+        bool first = true;
+        for (;;) {
+            if (auto e = source.next(kept, w)) {
+                e->record = parser.records() + 1;
+                result.error = std::move(e);
+                return result;
+            }
+            if (progress && !progress(w.done, std::max(total, w.done))) {
+                result.cancelled = true;
+                return result;
+            }
+
+            const char* begin = w.begin;
+            if (first && w.end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+                begin += 3; // a UTF-8 byte order mark that some editors put first is no item
+            if (first && total > 0) {
+                // Reserve the columns once, from the record length seen in the first block; refuse at
+                // once a file whose records could never fit in memory, rather than fail half way.
+                const auto lines = std::count(begin, w.end, '\n');
+                const std::int64_t perRecord
+                    = lines > 0 ? std::max<std::int64_t>((w.end - begin) / lines, shortestRecord) : total;
+                const std::int64_t expected = total / perRecord + total / perRecord / 50 + 16;
+                if (expected > physicalMemory() / tableBytesPerRecord) {
+                    result.error = tooLarge(name, total, expected * tableBytesPerRecord);
+                    return result;
+                }
+                table.reserve(static_cast<std::size_t>(std::min(expected, reservationCap)));
+                adviseLargePages(table);
+            }
+            first = false;
+
+            const std::size_t used = parser.feed(begin, w.end, w.last);
+            if (parser.error()) {
+                result.error = parser.error();
+                return result;
+            }
+            kept = static_cast<std::size_t>(w.end - begin) - used;
+            if (kept >= blockSize) {
+                parser.failItemTooLong(begin + used, w.end);
+                result.error = parser.error();
+                return result;
+            }
+            if (w.last)
+                break;
+        }
+        parser.finish(w.done);
+        if (parser.error()) {
+            result.error = parser.error();
+            return result;
+        }
+        if (w.done != total) {
+            // A file cut short (or written on) while it was read may still end between records:
+            // loading it would pass a part for the whole.
+            TrackReadError e = fileError(name, TrackReadError::Kind::CannotRead,
+                "the file changed while it was read: it had " + std::to_string(total)
+                    + " bytes at the start and " + std::to_string(w.done) + " were read");
+            e.record = parser.records() + 1;
+            result.error = std::move(e);
+            return result;
+        }
+        result.table = std::move(table);
+        return result;
+    }
+
+    template <typename Source>
+    TrackReadResult parseGuarded(const std::string& name, std::int64_t total, Source& source, const TrackReadProgress& progress)
+    {
+        try {
+            return parse(name, total, source, progress);
+        } catch (const std::bad_alloc&) {
+            // The columns outgrew the memory: the table read so far is gone, the caller's is kept.
+            TrackReadResult result;
+            result.error = tooLarge(name, total, 0);
+            return result;
+        }
+    }
+
+    // What a path names when it is no regular file.
+    std::string notRegular(mode_t mode)
+    {
+        if (S_ISDIR(mode))
+            return "it is a folder";
+        if (S_ISFIFO(mode))
+            return "it is a named pipe, not a regular file";
+        if (S_ISSOCK(mode))
+            return "it is a socket, not a regular file";
+        if (S_ISCHR(mode) || S_ISBLK(mode))
+            return "it is a device, not a regular file";
+        return "it is not a regular file";
+    }
+
 } // namespace
 
 std::string TrackReadError::message() const
@@ -393,100 +633,49 @@ std::string TrackReadError::message() const
     m += ": expected " + expected + ", found ";
     if (!foundIsText)
         return m + found;
-    m += '"';
-    for (char c : found) {
-        if (c == '"' || c == '\\')
-            m += '\\';
-        m += c;
-    }
-    return m + '"';
+    return m + '"' + found + '"'; // found is already escaped
+}
+
+TrackReadResult ReadTrackBytes(std::string_view bytes, const std::string& name)
+{
+    MemorySource source(bytes);
+    return parseGuarded(name, static_cast<std::int64_t>(bytes.size()), source, {});
 }
 
 TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& progress)
 {
     TrackReadResult result;
-    const std::filesystem::path fsPath(path); // the system's own 8-bit file name encoding
 
-    std::error_code ec;
-    const auto status = std::filesystem::status(fsPath, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        result.error = fileError(path, TrackReadError::Kind::CannotOpen, "no such file");
+    // Only a regular file is read, and nothing else is even opened: opening a named pipe for reading
+    // waits for a writer, and reading a device may never end.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        result.error = fileError(path, TrackReadError::Kind::CannotOpen,
+            errno == ENOENT || errno == ENOTDIR ? "no such file" : systemReason(errno));
         return result;
     }
-    if (std::filesystem::is_directory(status)) {
-        result.error = fileError(path, TrackReadError::Kind::CannotOpen, "it is a folder");
+    if (!S_ISREG(st.st_mode)) {
+        result.error = fileError(path, TrackReadError::Kind::CannotOpen, notRegular(st.st_mode));
         return result;
     }
-    errno = 0;
-    std::ifstream in(fsPath, std::ios::binary);
-    if (!in) {
-        result.error = fileError(
-            path, TrackReadError::Kind::CannotOpen, errno != 0 ? systemReason(errno) : "reason unknown");
+    // Not blocking even if the name was changed into a pipe since: checked again on what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        result.error = fileError(path, TrackReadError::Kind::CannotOpen, systemReason(errno));
         return result;
     }
-    const auto size = std::filesystem::file_size(fsPath, ec);
-    const std::int64_t total = ec ? 0 : static_cast<std::int64_t>(size);
-
-    TrackTable table;
-    TrackParser parser(path, table);
-    std::vector<char> buffer(2 * blockSize);
-    std::size_t kept = 0; // unfinished item carried over from the previous block
-    std::int64_t done = 0;
-    bool first = true;
-    for (;;) {
-        errno = 0;
-        in.read(buffer.data() + kept, static_cast<std::streamsize>(blockSize));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (in.bad() || (!in && !in.eof())) {
-            TrackReadError e = fileError(
-                path, TrackReadError::Kind::CannotRead, errno != 0 ? systemReason(errno) : "reason unknown");
-            e.record = parser.records() + 1;
-            result.error = std::move(e);
-            return result;
-        }
-        const bool last = in.eof();
-        done += static_cast<std::int64_t>(got);
-        if (progress && !progress(done, std::max(total, done))) {
-            result.cancelled = true;
-            return result;
-        }
-
-        const char* begin = buffer.data();
-        const char* end = begin + kept + got;
-        if (first && end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
-            begin += 3; // a UTF-8 byte order mark that some editors put first is no item
-        if (first && total > 0) {
-            // Reserve the columns once, from the record length seen in the first block.
-            const auto lines = std::count(begin, end, '\n');
-            const std::int64_t perRecord
-                = lines > 0 ? std::max<std::int64_t>((end - begin) / lines, shortestRecord) : total;
-            table.reserve(static_cast<std::size_t>(total / perRecord + total / perRecord / 50 + 16));
-            adviseLargePages(table);
-        }
-
-        const std::size_t used = parser.feed(begin, end, last);
-        if (parser.error()) {
-            result.error = parser.error();
-            return result;
-        }
-        kept = static_cast<std::size_t>(end - begin) - used;
-        if (kept >= blockSize) {
-            parser.failItemTooLong(begin + used, end);
-            result.error = parser.error();
-            return result;
-        }
-        std::memmove(buffer.data(), begin + used, kept);
-        first = false;
-        if (last)
-            break;
-    }
-    parser.finish(done);
-    if (parser.error()) {
-        result.error = parser.error();
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer { fd };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.error = fileError(path, TrackReadError::Kind::CannotOpen, notRegular(st.st_mode));
         return result;
     }
-    result.table = std::move(table);
-    return result;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    FileSource source(fd, path);
+    return parseGuarded(path, static_cast<std::int64_t>(st.st_size), source, progress);
 }
 
 } // namespace rira

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace rira {
 
@@ -23,13 +24,14 @@ struct TrackReadError {
         NoRecord, // the file holds no record at all
         TooManyRecords, // more records than a 32-bit count holds
         ItemTooLong, // an item runs on for more than a block without a comma or a line end
+        TooLarge, // the records would not fit in the computer's memory
     };
     std::string file; // path as given
     std::int64_t record = 0; // 1-based record being read, 0 when the file could not be opened
     std::int64_t line = 0; // 1-based text line of the offending item, 0 when not applicable
     int item = 0; // 1..13, 0 when not applicable
     std::string expected; // e.g. "a 16-bit whole number", "a closing quote"
-    std::string found; // the offending text, cut to a readable length; may be empty
+    std::string found; // the offending text, cut to a readable length and escaped; may be empty
     bool foundIsText = true; // false when found describes what was there ("the end of the file")
     Kind kind = Kind::CannotOpen;
 
@@ -52,8 +54,16 @@ struct TrackReadResult {
 // with a fraction is rounded half to even and must still fit its field; a UTF-8 byte order mark at
 // the start is skipped; a quoted time must close on its own line.
 //
-// Reads the whole file in one pass. Never returns a partial table. The path is in the system's
-// 8-bit file name encoding (QFile::encodeName), and the error message names it in the same.
+// An end-of-file mark (0x1A) or NUL padding after the last record, up to the end of the file, is
+// skipped as the tail that old editors and loggers leave; anywhere else such a byte is an error.
+//
+// Reads the whole file in one pass. Never returns a partial table. Only a regular file is opened (a
+// named pipe or a device is refused without waiting on it), and a file whose size changes while it
+// is read is refused. The path is in the system's 8-bit file name encoding (QFile::encodeName), and
+// the error message names it in the same.
 TrackReadResult ReadTrackFile(const std::string& path, const TrackReadProgress& progress = {});
+
+// The same reading of a track held in memory; `name` stands for the file in the error message.
+TrackReadResult ReadTrackBytes(std::string_view bytes, const std::string& name);
 
 } // namespace rira

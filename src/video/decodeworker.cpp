@@ -7,7 +7,10 @@ DecodeWorker::DecodeWorker(std::shared_ptr<std::atomic<quint64>> latest)
 {
 }
 
-void DecodeWorker::setCache(std::shared_ptr<FrameCache> cache) { m_cache = std::move(cache); }
+void DecodeWorker::setCache(std::shared_ptr<FrameCache> cache)
+{
+    m_cache = std::move(cache);
+}
 
 void DecodeWorker::decode(quint64 id, std::int32_t frame, int width, int height, FrameCache::Access access)
 {

@@ -153,8 +153,9 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
     std::atomic<bool> done { false };
     FrameError error;
     FrameResult first;
-    const auto [viewWidth, viewHeight]
-        = m_view ? std::pair { m_view->width(), m_view->height() } : std::pair { 0, 0 };
+    // Plain names, not a structured binding: the lambda below captures them (clang 14 cannot).
+    const int viewWidth = m_view ? m_view->width() : 0;
+    const int viewHeight = m_view ? m_view->height() : 0;
 
     // Indexing reads the whole file: it runs beside the event loop, which keeps serving the window.
     std::thread opener([&] {

@@ -68,7 +68,8 @@ FrameResult FrameCache::decodeKeeping(std::int32_t from, std::int32_t n)
         store(std::move(f));
     });
     if (!result.error && !result.frame)
-        result.error = { FrameErrorKind::CannotDecode, QStringLiteral("frame %1 could not be decoded").arg(n) };
+        result.error
+            = { FrameErrorKind::CannotDecode, QStringLiteral("frame %1 could not be decoded").arg(n) };
     return result;
 }
 

@@ -37,14 +37,19 @@ struct FrameResult {
 
 // What the index knows of one picture, in decode order.
 struct PictureEntry {
-    std::int64_t pos = -1;      // byte position of the packet that holds it
-    std::int32_t size = 0;      // bytes of its packet
+    std::int64_t pos = -1; // byte position of the packet that holds it
+    std::int32_t size = 0; // bytes of its packet
     std::int64_t pts = INT64_MIN; // timestamp from the container, INT64_MIN when it had none
     std::int64_t dts = INT64_MIN;
     std::uint64_t signature = 0; // size and bytes of the packet: recognises it again after a seek
+    // A packet that holds two pictures (packed MPEG-4 B pictures) gives each its own entry: the
+    // picture's bytes in it. partSize 0 is the whole packet.
+    std::int32_t partOffset = 0;
+    std::int32_t partSize = 0;
     std::int32_t presentation = -1; // frame number
     bool key = false;
     bool reference = true; // other pictures may be predicted from it
+    bool coded = true; // false: a picture that repeats the frame before it
 };
 
 // Progress in percent; returns false to cancel.
@@ -83,8 +88,8 @@ public:
     FrameResult getFrame(std::int32_t n);
     // Decodes first..last and hands each frame to `sink` in increasing order; frames before
     // `first` are decoded only as far as later ones need them.
-    FrameError decodeRange(std::int32_t first, std::int32_t last,
-        const std::function<void(std::shared_ptr<const Frame>)>& sink);
+    FrameError decodeRange(
+        std::int32_t first, std::int32_t last, const std::function<void(std::shared_ptr<const Frame>)>& sink);
 
     // Counts pictures by decoding every one (slow; a check of the index).
     std::int32_t countByDecoding();
@@ -101,11 +106,11 @@ private:
     void resetDecoder();
 
     std::unique_ptr<Impl> d;
-    std::vector<PictureEntry> m_pictures;       // decode order
-    std::vector<std::int32_t> m_byFrame;        // frame number -> decode index
-    std::vector<double> m_times;                // frame number -> seconds from frame 0
-    std::vector<std::int32_t> m_groupStart;     // frame number -> first frame of its decodable group
-    std::vector<std::int32_t> m_startKey;       // frame number -> decode index where decoding starts
+    std::vector<PictureEntry> m_pictures; // decode order
+    std::vector<std::int32_t> m_byFrame; // frame number -> decode index
+    std::vector<double> m_times; // frame number -> seconds from frame 0
+    std::vector<std::int32_t> m_groupStart; // frame number -> first frame of its decodable group
+    std::vector<std::int32_t> m_startKey; // frame number -> decode index where decoding starts
     int m_outWidth = 0;
     int m_outHeight = 0;
 };

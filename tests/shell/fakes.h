@@ -36,9 +36,14 @@ public:
         m_pending = path;
     }
     QString GetVideoFile() const override { return m_file; }
+    // Runs while an open is under way, as the real player's indexing keeps the event loop turning.
+    std::function<void()> duringOpen;
+
     OpenResult OpenVideo(const OpenProgress&) override
     {
         calls << QStringLiteral("OpenVideo");
+        if (duringOpen)
+            duringOpen();
         if (failNextOpen) {
             failNextOpen = false;
             return { false, false, failReason };

@@ -200,4 +200,25 @@ TEST(NumberText, ReadsEveryDecimalToTheNearestDouble)
     }
 }
 
+// The Arabic and Persian decimal separator U+066B is two bytes in UTF-8: it is written and read
+// whole, never cut to one byte (which would be a NUL).
+TEST(NumberText, KeepsASeparatorOfSeveralBytesWhole)
+{
+    const DecimalSeparator arabic = DecimalSeparator::fromUtf8("\xD9\xAB");
+    EXPECT_EQ(arabic.text(), "\xD9\xAB");
+    EXPECT_EQ(formatCoordinate(4447.7078, arabic), "4447\xD9\xAB" "70780");
+    EXPECT_EQ(formatDistance(-3.5, arabic), "-0003\xD9\xAB" "50");
+    EXPECT_EQ(textToDouble(" 4447\xD9\xAB" "70780 ", arabic), 4447.7078);
+    EXPECT_EQ(textToInt32("7\xD9\xAB" "5", arabic), 8);
+    EXPECT_EQ(textToInt16("-6\xD9\xAB" "5", arabic), -6);
+    for (const char* refused : { "4447.7", "4447\xD9", "4447\xD9\xAB\xD9\xAB" "1", "4447\xAB" "5" })
+        EXPECT_EQ(textToDouble(refused, arabic), std::nullopt) << refused;
+    EXPECT_EQ(textToInt32("4\xD9", arabic), std::nullopt);
+
+    // Anything that is not one whole character falls back to the period.
+    for (const char* bad : { "", "\xD9", "\xAB", "ab", "\xD9\x41" })
+        EXPECT_EQ(DecimalSeparator::fromUtf8(bad), DecimalSeparator('.')) << bad;
+    EXPECT_EQ(DecimalSeparator::fromUtf8(","), DecimalSeparator(','));
+}
+
 } // namespace

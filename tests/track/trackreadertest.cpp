@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace rira;
 
 namespace {
@@ -34,11 +37,17 @@ protected:
     }
 
     // Reads content that must be valid.
+    // Reads content that must be valid, from a file and from memory, which must agree.
     TrackTable load(const std::string& content)
     {
         const auto result = ReadTrackFile(write("track.DAT", content));
         EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->message() : "");
         EXPECT_FALSE(result.cancelled);
+        const auto inMemory = ReadTrackBytes(content, "track.DAT");
+        EXPECT_FALSE(inMemory.error.has_value()) << (inMemory.error ? inMemory.error->message() : "");
+        EXPECT_TRUE(inMemory.table.has_value() && result.table.has_value()
+            && inMemory.table->dblItem13 == result.table->dblItem13
+            && inMemory.table->strGPSTime == result.table->strGPSTime);
         return result.table.value_or(TrackTable {});
     }
 
@@ -111,6 +120,11 @@ TEST_F(TrackReader, ReadsRecordsByItemsWhateverTheLineLayout)
         { "byte order mark before the first item", "\xEF\xBB\xBF" + a + "\n", { aTime } },
         { "8-bit characters in the time", "1,12\xE9\xFF,3,4,5,6,7,8,9,10,11,12,13\n",
             { "12\xE9\xFF      " } },
+        { "end-of-file mark after the last record", a + "\r\n" + b + "\r\n\x1A", { aTime, bTime } },
+        { "NUL padding after the last record", a + "\r\n" + b + "\r\n" + std::string(4096, '\0'), { aTime, bTime } },
+        { "mark, padding and line ends after the last record", a + "\n" + b + "\n\x1A\r\n\0\0\x1A \n",
+            { aTime, bTime } },
+        { "end-of-file mark after blank lines", a + "\n" + b + "\n\n\n\x1A", { aTime, bTime } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,11 +233,11 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
         { "number beyond a double", "1,t,3,4," + std::string(400, '9') + ",6,7,8,9,10,11,12,13\n",
             Kind::OutOfRange, 1, 1, 5, "a number of a size a double holds", std::string(40, '9') + "..." },
         { "quote around a number", "1,t,3,\"4\",5,6,7,8,9,10,11,12,13\n", Kind::NotANumber, 1, 1, 4,
-            "a number", "\"4\"" },
+            "a number", "\\\"4\\\"" },
         { "unclosed quote", good + "2,\"12:00:00,3,4,5,6,7,8,9,10,11,12,13\r\n" + good, Kind::UnclosedQuote,
-            2, 2, 2, "a closing quote on the same line", "\"12:00:00,3,4,5,6,7,8,9,10,11,12,13" },
+            2, 2, 2, "a closing quote on the same line", "\\\"12:00:00,3,4,5,6,7,8,9,10,11,12,13" },
         { "unclosed quote at the end of the file", "1,\"12:00", Kind::UnclosedQuote, 1, 1, 2,
-            "a closing quote on the same line", "\"12:00" },
+            "a closing quote on the same line", "\\\"12:00" },
         { "text after the closing quote", "1,\"12:00\"x,3,4,5,6,7,8,9,10,11,12,13\n", Kind::TextAfterQuote, 1,
             1, 2, "a comma or a line end after the closing quote", "x" },
         { "file ending inside a record", good + good + "3,t,3,4,5,6,7\n", Kind::EndInsideRecord, 3, 3, 8,
@@ -234,6 +248,15 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
             Kind::NotANumber, 1, 1, 4, "a number", "4\\xB0\\x01" },
         { "item running on for more than a block", "1,t,3," + std::string(3 << 20, '4'), Kind::ItemTooLong, 1,
             1, 4, "an item of at most 1048576 characters", std::string(40, '4') + "..." },
+        { "end-of-file mark followed by a record", good + "\x1A" + good, Kind::NotANumber, 2, 2, 1, "a number",
+            "\\x1A1" },
+        { "NUL padding before a record", good + std::string(5, '\0') + "\r\n" + good, Kind::NotANumber, 2, 2, 1,
+            "a number", "\\x00\\x00\\x00\\x00\\x00" },
+        { "NUL in a record", "1,t,3,4" + std::string(1, '\0') + ",5,6,7,8,9,10,11,12,13\n", Kind::NotANumber, 1, 1, 4, "a number",
+            "4\\x00" },
+        { "end-of-file mark before any record", "\x1A", Kind::NotANumber, 1, 1, 1, "a number", "\\x1A" },
+        { "end-of-file mark inside a record", "1,t,3,4,5,6,7\r\n\x1A", Kind::NotANumber, 1, 2, 8, "a number",
+            "\\x1A" },
         { "empty file", "", Kind::NoRecord, 0, 0, 0, "at least one record", "an empty file" },
         { "only blank lines", " \r\n\t\r\n\r\n", Kind::NoRecord, 0, 0, 0, "at least one record",
             "only blank lines" },
@@ -254,6 +277,9 @@ TEST_F(TrackReader, RefusesAnInvalidFileSayingWhereAndWhy)
         EXPECT_EQ(e.expected, c.expected);
         EXPECT_EQ(e.found, c.found);
         const std::string m = e.message();
+        const auto inMemory = ReadTrackBytes(c.content, path);
+        ASSERT_TRUE(inMemory.error.has_value());
+        EXPECT_EQ(inMemory.error->message(), m);
         EXPECT_NE(m.find("\"" + path + "\""), std::string::npos) << m;
         EXPECT_NE(m.find("expected " + c.expected), std::string::npos) << m;
         if (c.record > 0) {
@@ -280,6 +306,10 @@ TEST_F(TrackReader, MessageNamesFileRecordLineAndItem)
         "\"" + cut
             + "\", record 1 (line 1), item 8: expected 13 items in the record, found the end of the file "
               "after item 7");
+
+    const std::string nul = write("nul.DAT", std::string("1,t,3,4,\0,6,7,8,9,10,11,12,13\n", 30));
+    EXPECT_EQ(ReadTrackFile(nul).error->message(),
+        "\"" + nul + "\", record 1 (line 1), item 5 (longitude): expected a number, found \"\\x00\"");
 
     const std::string quote = write("quote.DAT", "1,\"12\\00,3\n");
     EXPECT_EQ(ReadTrackFile(quote).error->message(),
@@ -329,6 +359,86 @@ TEST_F(TrackReader, ReportsProgressAndCanBeCancelled)
     EXPECT_FALSE(stopped.table.has_value());
     EXPECT_FALSE(stopped.error.has_value());
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(TrackReader, RefusesWhatIsNoRegularFileWithoutWaitingOnIt)
+{
+    // A named pipe with no writer: opening it for reading would wait for good.
+    const std::string pipe = m_dir.filePath("pipe.DAT").toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = { { pipe, "it is a named pipe, not a regular file" },
+        { "/dev/zero", "it is a device, not a regular file" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto result = ReadTrackFile(c.path);
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->kind, Kind::CannotOpen);
+        EXPECT_EQ(result.error->message(), "\"" + c.path + "\" cannot be opened: " + c.why);
+    }
+}
+
+TEST_F(TrackReader, SkipsPaddingAfterTheLastRecordOverManyBlocks)
+{
+    std::string content;
+    int n = 0;
+    while (content.size() < 1'500'000)
+        content += record(++n, "120000.00") + "\r\n";
+    EXPECT_EQ(load(content + std::string(3 << 20, '\0')).count(), n);
+
+    content += std::string(3 << 20, '\0') + "1";
+    const auto bad = ReadTrackFile(write("padded.DAT", content));
+    ASSERT_TRUE(bad.error.has_value());
+    EXPECT_EQ(bad.error->kind, Kind::NotANumber);
+    EXPECT_EQ(bad.error->record, n + 1);
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += "\\x00";
+    EXPECT_EQ(bad.error->found, forty + "...");
+}
+
+// A file cut short while it is read, at a record boundary, would otherwise read as whole.
+TEST_F(TrackReader, RefusesAFileThatShrinksWhileRead)
+{
+    std::string content;
+    while (content.size() < 3'000'000)
+        content += record(7, "120000.00") + "\r\n";
+    const std::string path = write("shrinking.DAT", content);
+    const std::size_t cut = (2'000'000 / (content.find('\n') + 1)) * (content.find('\n') + 1);
+    int calls = 0;
+    const auto result = ReadTrackFile(path, [&](std::int64_t, std::int64_t) {
+        if (++calls == 1) {
+            EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+        }
+        return true;
+    });
+    EXPECT_FALSE(result.table.has_value());
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->kind, Kind::CannotRead);
+    EXPECT_EQ(result.error->message(),
+        "\"" + path + "\", record " + std::to_string(cut / (content.find('\n') + 1) + 1)
+            + ": reading stopped: the file changed while it was read: it had " + std::to_string(content.size())
+            + " bytes at the start and " + std::to_string(cut) + " were read");
+}
+
+// A sparse file of 200 GB that starts like a track: its columns could never fit in memory, and it is
+// refused at once instead of aborting on a failed reservation.
+TEST_F(TrackReader, RefusesAFileTooLargeForMemoryAtOnce)
+{
+    std::string content;
+    while (content.size() < 2'000'000)
+        content += record(7, "120000.00") + "\r\n";
+    const std::string path = write("huge.DAT", content);
+    ASSERT_EQ(::truncate(path.c_str(), off_t { 200 } * 1000 * 1000 * 1000), 0);
+    const auto result = ReadTrackFile(path);
+    EXPECT_FALSE(result.table.has_value());
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->kind, Kind::TooLarge);
+    const std::string m = result.error->message();
+    EXPECT_NE(m.find("expected a track that fits in this computer's memory ("), std::string::npos) << m;
+    EXPECT_NE(m.find("found a file of 186 GiB, whose records would take about "), std::string::npos) << m;
 }
 
 } // namespace

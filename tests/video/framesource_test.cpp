@@ -1,10 +1,11 @@
 // Frame-exact access through FrameSource and FrameCache, checked from the pixels of videos whose
 // every frame shows its own number.
-#include "videofixtures.h"
 #include "video/framecache.h"
 #include "video/framesource.h"
+#include "videofixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -16,7 +17,10 @@
 using namespace rira;
 using namespace rira::test;
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
 
 namespace {
 
@@ -112,7 +116,8 @@ TEST_P(FrameSourceKinds, backStepRunsThroughTheCacheShowEachFrame)
             const FrameResult r = cache.getFrame(n);
             ASSERT_TRUE(r.frame) << r.error.message.toStdString();
             EXPECT_EQ(r.frame->width, 176);
-            EXPECT_EQ(shownNumber(*r.frame), n) << "back step to " << n << " from a run starting at " << start;
+            EXPECT_EQ(shownNumber(*r.frame), n)
+                << "back step to " << n << " from a run starting at " << start;
         }
     }
     // The run kept the frames before it: the next back step needs no decoding.
@@ -151,6 +156,15 @@ TEST_P(FrameSourceKinds, jumpKeepsTheFramesJustBeforeItsTargetAndStepsOnWithoutS
     EXPECT_EQ(playing.size(), 1u);
 }
 
+TEST_P(FrameSourceKinds, stepsOverTheLastFramesWithoutSeeking)
+{
+    expectFrame(kFrames - 12);
+    for (std::int32_t n = kFrames - 11; n < kFrames; ++n) {
+        EXPECT_TRUE(m_source.continuesTo(n)) << "a step to " << n << " near the end would seek";
+        expectFrame(n);
+    }
+}
+
 TEST_P(FrameSourceKinds, timesAndFramesRoundTrip)
 {
     EXPECT_DOUBLE_EQ(m_source.frameTime(0), 0.0);
@@ -164,8 +178,178 @@ TEST_P(FrameSourceKinds, timesAndFramesRoundTrip)
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, FrameSourceKinds,
     ::testing::Values(VideoKind::Mpeg1Program, VideoKind::Mpeg2Program, VideoKind::Mpeg2Transport,
-        VideoKind::H264Mp4, VideoKind::Mpeg2LateStart, VideoKind::Mpeg2Grainy),
+        VideoKind::H264Mp4, VideoKind::Mpeg2LateStart, VideoKind::Mpeg2Grainy, VideoKind::Mpeg4Avi,
+        VideoKind::Mpeg4AviPacked, VideoKind::Mpeg4AviNoB, VideoKind::H263Avi, VideoKind::MsMpeg4v2Avi,
+        VideoKind::MsMpeg4v3Avi),
     [](const auto& info) { return kindName(info.param).toStdString(); });
+
+TEST(FrameSourceMpeg4, aPictureThatIsNotCodedIsAFrameRepeatingTheOneBefore)
+{
+    constexpr int kEvery = 40;
+    constexpr int kCoded = 200;
+    const QString path = makeMpeg4WithRepeats(fixtureDir().path(), kCoded, kEvery);
+    ASSERT_FALSE(path.isEmpty());
+    FrameSource source;
+    ASSERT_FALSE(source.open(path));
+    constexpr int kFramesShown = kCoded + kCoded / kEvery;
+    EXPECT_EQ(source.frameCount(), kFramesShown);
+    EXPECT_EQ(source.countByDecoding(), kFramesShown);
+    // Frame n shows the number of the coded picture it is or repeats.
+    auto expected
+        = [](std::int32_t n) { return n - (n / (kEvery + 1)) - (n % (kEvery + 1) == kEvery ? 1 : 0); };
+    std::vector<std::int32_t> frames;
+    for (std::int32_t n = 0; n < kFramesShown; ++n)
+        frames.push_back(n);
+    for (const std::int32_t n : { 40, 39, 41, 81, 82, 80, 203, 202, 0 })
+        frames.push_back(n);
+    for (const std::int32_t n : frames) {
+        const FrameResult r = source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(r.frame->number, n);
+        EXPECT_EQ(shownNumber(*r.frame), expected(n)) << "frame " << n;
+    }
+}
+
+// AVI files whose index at the end is missing or damaged: each opens frame-exact by reading the
+// chunks themselves, or is refused with a reason; never with a wrong count.
+struct AviIndexCase {
+    const char* name;
+    bool opens;
+};
+
+class FrameSourceAviIndex : public ::testing::TestWithParam<AviIndexCase> { };
+
+QString damageAviIndex(const QString& path, const QString& how)
+{
+    QFile in(path);
+    in.open(QIODevice::ReadOnly);
+    QByteArray data = in.readAll();
+    const int at = data.lastIndexOf("idx1");
+    if (at < 0)
+        return {};
+    auto u32 = [&data](int i) {
+        return quint32(quint8(data[i])) | quint32(quint8(data[i + 1])) << 8
+            | quint32(quint8(data[i + 2])) << 16 | quint32(quint8(data[i + 3])) << 24;
+    };
+    auto put = [&data](int i, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            data[i + k] = char((v >> (8 * k)) & 0xff);
+    };
+    const quint32 size = u32(at + 4);
+    if (how == "missing") {
+        data.replace(at, 4, "JUNK");
+    } else if (how == "wrong_offsets") {
+        for (quint32 e = 0; e < size / 16; e += 3)
+            put(at + 8 + int(e) * 16 + 8, 12345);
+    } else if (how == "half") {
+        put(at + 4, size / 2 / 16 * 16);
+    } else if (how == "no_keyframes") {
+        for (quint32 e = 0; e < size / 16; ++e)
+            put(at + 8 + int(e) * 16 + 4, 0);
+    }
+    const QString out = fixtureDir().path() + "/index_" + how + ".avi";
+    QFile file(out);
+    file.open(QIODevice::WriteOnly);
+    file.write(data);
+    return out;
+}
+
+TEST_P(FrameSourceAviIndex, opensExactlyOrIsRefusedWithAReason)
+{
+    const QString whole = makeNumberedVideo(VideoKind::Mpeg4Avi, fixtureDir().path(), kFrames);
+    ASSERT_FALSE(whole.isEmpty());
+    const QString path = damageAviIndex(whole, GetParam().name);
+    ASSERT_FALSE(path.isEmpty());
+    FrameSource source;
+    const FrameError error = source.open(path);
+    if (!GetParam().opens) {
+        EXPECT_EQ(error.kind, FrameErrorKind::NotSupported) << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains("index")) << error.message.toStdString();
+        EXPECT_FALSE(source.isOpen());
+        return;
+    }
+    ASSERT_FALSE(error) << error.message.toStdString();
+    EXPECT_EQ(source.frameCount(), kFrames);
+    for (const std::int32_t n : { kFrames - 1, 0, 137, 136, 200, 1, 399, 398 }) {
+        const FrameResult r = source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), n);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameSourceAviIndex,
+    ::testing::Values(AviIndexCase { "missing", true }, AviIndexCase { "no_keyframes", true },
+        AviIndexCase { "wrong_offsets", false }, AviIndexCase { "half", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Recordings cut out of longer ones, as splitters and capture tools leave them.
+struct CutCase {
+    const char* name;
+    VideoKind kind;
+    enum { PackAtAThird, PackMidGroup, PacketAtAThird } where;
+};
+
+class FrameSourceCutRecordings : public ::testing::TestWithParam<CutCase> { };
+
+TEST_P(FrameSourceCutRecordings, openFromTheFirstKeyframeWithEveryFrameExact)
+{
+    const QString whole = makeNumberedVideo(GetParam().kind, fixtureDir().path(), kFrames);
+    ASSERT_FALSE(whole.isEmpty());
+    const qint64 size = QFileInfo(whole).size();
+    const QString out = fixtureDir().path() + "/cut_" + GetParam().name + "." + QFileInfo(whole).suffix();
+    QString cut;
+    switch (GetParam().where) {
+    case CutCase::PackAtAThird:
+        cut = cutVideo(whole, size / 3, QByteArray("\0\0\1\xBA", 4), out);
+        break;
+    case CutCase::PackMidGroup: {
+        // Just after the start of the keyframe of a group in the middle: that group's first
+        // pictures are cut off.
+        FrameSource uncut;
+        ASSERT_FALSE(uncut.open(whole));
+        qint64 keyPos = -1;
+        for (const PictureEntry& e : uncut.pictures())
+            if (e.key && e.presentation >= kFrames / 2 && keyPos < 0)
+                keyPos = e.pos;
+        ASSERT_GE(keyPos, 0);
+        cut = cutVideo(whole, keyPos + 1, QByteArray("\0\0\1\xBA", 4), out);
+        break;
+    }
+    case CutCase::PacketAtAThird:
+        cut = cutVideo(whole, size / 3 / 188 * 188, {}, out);
+        break;
+    }
+    ASSERT_FALSE(cut.isEmpty());
+
+    FrameSource source;
+    const FrameError error = source.open(cut);
+    ASSERT_FALSE(error) << error.message.toStdString();
+    const FrameResult first = source.getFrame(0);
+    ASSERT_TRUE(first.frame);
+    const std::int64_t base = shownNumber(*first.frame);
+    EXPECT_GT(base, 0);
+    EXPECT_EQ(source.frameCount(), kFrames - base) << "the first frame shows " << base;
+    std::vector<std::int32_t> frames;
+    for (std::int32_t n = 1; n < source.frameCount(); ++n)
+        frames.push_back(n);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::int32_t> any(0, source.frameCount() - 1);
+    for (int i = 0; i < 30; ++i)
+        frames.push_back(any(random));
+    for (const std::int32_t n : frames) {
+        const FrameResult r = source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), base + n) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameSourceCutRecordings,
+    ::testing::Values(CutCase { "ps_pack_third", VideoKind::Mpeg2Program, CutCase::PackAtAThird },
+        CutCase { "ps_mid_group", VideoKind::Mpeg2Program, CutCase::PackMidGroup },
+        CutCase { "mpeg1_mid_group", VideoKind::Mpeg1Program, CutCase::PackMidGroup },
+        CutCase { "ts_packet_third", VideoKind::Mpeg2Transport, CutCase::PacketAtAThird },
+        CutCase { "h264_ts_packet_third", VideoKind::H264Transport, CutCase::PacketAtAThird }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFile {
     const char* name;
@@ -191,7 +375,8 @@ QString makeBadFile(const QString& name)
         file.open(QIODevice::WriteOnly);
         file.write(whole.read(1500));
     } else if (name == "audio.mpg") {
-        runFfmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "mp2", "-f", "mpeg", path });
+        runFfmpeg(
+            { "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "mp2", "-f", "mpeg", path });
     }
     return path;
 }
@@ -202,7 +387,8 @@ TEST_P(FrameSourceBadFiles, refusedWithAReason)
     FrameSource source;
     const FrameError error = source.open(path);
     EXPECT_EQ(error.kind, GetParam().kind) << error.message.toStdString();
-    EXPECT_TRUE(error.message.contains(GetParam().reasonPart, Qt::CaseInsensitive)) << error.message.toStdString();
+    EXPECT_TRUE(error.message.contains(GetParam().reasonPart, Qt::CaseInsensitive))
+        << error.message.toStdString();
     EXPECT_TRUE(error.message.contains(path)) << error.message.toStdString();
     EXPECT_FALSE(source.isOpen());
     EXPECT_TRUE(source.getFrame(0).error);

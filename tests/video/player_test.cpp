@@ -1,8 +1,8 @@
 // The player through a real VideoView: after every command the picture drawn, the position
 // reported and the frame asked for are one and the same.
-#include "videofixtures.h"
 #include "video/ffmpegplayer.h"
 #include "video/videoview.h"
+#include "videofixtures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,7 +17,10 @@
 using namespace rira;
 using namespace rira::test;
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
 
 namespace {
 
@@ -77,7 +80,8 @@ protected:
     void expectStandingOn(std::int32_t frame)
     {
         const bool reached = waitFor([&] {
-            return !m_player.isPlaying() && m_player.GetVideoPosition() == frame && m_view.shownFrame() == frame;
+            return !m_player.isPlaying() && m_player.GetVideoPosition() == frame
+                && m_view.shownFrame() == frame;
         });
         EXPECT_TRUE(reached) << "expected frame " << frame << ", position " << m_player.GetVideoPosition()
                              << ", drawn " << m_view.shownFrame();
@@ -128,7 +132,8 @@ TEST_P(PlayerKinds, everyCommandEndsOnTheFrameAsked)
     expectStandingOn(kFrames - 1);
 
     m_player.PlayFrames(path, "100", length);
-    ASSERT_TRUE(waitFor([&] { return m_player.GetVideoPosition() > 105 && m_player.GetVideoPosition() < 300; }));
+    ASSERT_TRUE(
+        waitFor([&] { return m_player.GetVideoPosition() > 105 && m_player.GetVideoPosition() < 300; }));
     m_player.PauseVideo();
     const std::int32_t paused = m_player.GetVideoPosition();
     EXPECT_FALSE(m_player.isPlaying());
@@ -180,7 +185,7 @@ TEST_F(PlayerTest, textsThatAreNotAFrameRangePlayNothing)
         { path, "-1", "30" },
         { path, "30", "x" },
         { path, "30", QString::number(kFrames + 1) }, // past the length
-        { path, "40", "30" },                         // backwards
+        { path, "40", "30" }, // backwards
         { path, QString::number(kFrames), QString::number(kFrames) },
         { path + ".other", "30", "30" }, // not the open video
         { "", "30", "30" },

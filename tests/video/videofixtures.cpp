@@ -1,20 +1,175 @@
 #include "videofixtures.h"
+#include "video/pictureheaders.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstring>
+#include <functional>
+#include <vector>
+
 namespace rira::test {
+
+namespace {
+
+    struct Chunk {
+        QByteArray data;
+        bool key = false;
+    };
+
+    // Rewrites the video chunks of the AVI file `in` as `change` says, into the AVI file `out`.
+    bool rewriteAviChunks(const QString& in, const QString& out,
+        const std::function<std::vector<Chunk>(const std::vector<Chunk>&, mpeg4::StreamState&)>& change)
+    {
+        AVFormatContext* ic = nullptr;
+        const QByteArray inName = QFile::encodeName(in);
+        if (avformat_open_input(&ic, inName.constData(), nullptr, nullptr) < 0)
+            return false;
+        avformat_find_stream_info(ic, nullptr);
+        const AVStream* is = ic->streams[0];
+        mpeg4::StreamState vol;
+        if (is->codecpar->extradata_size > 0)
+            mpeg4::splitVops(is->codecpar->extradata, is->codecpar->extradata_size, vol);
+        std::vector<Chunk> chunks;
+        AVPacket* pkt = av_packet_alloc();
+        while (av_read_frame(ic, pkt) >= 0) {
+            if (pkt->stream_index == 0)
+                chunks.push_back({ QByteArray(reinterpret_cast<const char*>(pkt->data), pkt->size),
+                    (pkt->flags & AV_PKT_FLAG_KEY) != 0 });
+            av_packet_unref(pkt);
+        }
+        const std::vector<Chunk> rewritten = change(chunks, vol);
+
+        AVFormatContext* oc = nullptr;
+        const QByteArray outName = QFile::encodeName(out);
+        bool ok = avformat_alloc_output_context2(&oc, nullptr, "avi", outName.constData()) >= 0;
+        AVStream* os = ok ? avformat_new_stream(oc, nullptr) : nullptr;
+        ok = os && avcodec_parameters_copy(os->codecpar, is->codecpar) >= 0;
+        if (ok) {
+            os->time_base = is->time_base;
+            ok = avio_open(&oc->pb, outName.constData(), AVIO_FLAG_WRITE) >= 0
+                && avformat_write_header(oc, nullptr) >= 0;
+        }
+        for (std::size_t i = 0; ok && i < rewritten.size(); ++i) {
+            ok = av_new_packet(pkt, static_cast<int>(rewritten[i].data.size())) >= 0;
+            if (!ok)
+                break;
+            std::memcpy(pkt->data, rewritten[i].data.constData(), rewritten[i].data.size());
+            pkt->pts = pkt->dts = av_rescale_q(static_cast<std::int64_t>(i), is->time_base, os->time_base);
+            pkt->duration = av_rescale_q(1, is->time_base, os->time_base);
+            pkt->flags = rewritten[i].key ? AV_PKT_FLAG_KEY : 0;
+            ok = av_write_frame(oc, pkt) >= 0;
+            av_packet_unref(pkt);
+        }
+        if (ok)
+            ok = av_write_trailer(oc) >= 0;
+        if (oc)
+            avio_closep(&oc->pb);
+        avformat_free_context(oc);
+        av_packet_free(&pkt);
+        avformat_close_input(&ic);
+        return ok;
+    }
+
+    int vopType(const Chunk& chunk, mpeg4::StreamState& vol)
+    {
+        const auto vops = mpeg4::splitVops(reinterpret_cast<const std::uint8_t*>(chunk.data.constData()),
+            static_cast<int>(chunk.data.size()), vol);
+        return vops.empty() ? -1 : vops.front().type;
+    }
+
+    // A picture that is not coded, with the timing fields of the picture header in `before`.
+    QByteArray notCodedPicture(const QByteArray& before, int timeBits)
+    {
+        const int start = before.indexOf(QByteArray("\0\0\1\xB6", 4));
+        std::vector<int> bits;
+        std::int64_t pos = (start + 4) * 8;
+        auto read = [&] {
+            const int bit
+                = (static_cast<std::uint8_t>(before[static_cast<int>(pos >> 3)]) >> (7 - (pos & 7))) & 1;
+            ++pos;
+            return bit;
+        };
+        read();
+        read(); // the coding type: written as P
+        bits = { 0, 1 };
+        int bit;
+        do { // modulo_time_base
+            bit = read();
+            bits.push_back(bit);
+        } while (bit);
+        for (int i = 0; i < timeBits + 2; ++i) // marker, time increment, marker
+            bits.push_back(read());
+        bits.push_back(0); // not coded
+        bits.push_back(0); // stuffing up to the byte
+        while (bits.size() % 8)
+            bits.push_back(1);
+        QByteArray out("\0\0\1\xB6", 4);
+        for (std::size_t i = 0; i < bits.size(); i += 8) {
+            int byte = 0;
+            for (int k = 0; k < 8; ++k)
+                byte = (byte << 1) | bits[i + k];
+            out.append(static_cast<char>(byte));
+        }
+        return out;
+    }
+
+    // DivX/Xvid packing: an anchor followed by B pictures travels with the first of them; the
+    // rest follow one a chunk, and a not-coded placeholder ends the run, so that every chunk
+    // stands for one frame.
+    std::vector<Chunk> pack(const std::vector<Chunk>& chunks, mpeg4::StreamState& vol)
+    {
+        std::vector<Chunk> out;
+        for (std::size_t i = 0; i < chunks.size();) {
+            const Chunk& anchor = chunks[i];
+            if (vopType(anchor, vol) != mpeg4::B && i + 1 < chunks.size()
+                && vopType(chunks[i + 1], vol) == mpeg4::B) {
+                out.push_back({ anchor.data + chunks[i + 1].data, anchor.key });
+                for (i += 2; i < chunks.size() && vopType(chunks[i], vol) == mpeg4::B; ++i)
+                    out.push_back(chunks[i]);
+                out.push_back({ notCodedPicture(anchor.data, vol.timeBits), false });
+            } else {
+                out.push_back(anchor);
+                ++i;
+            }
+        }
+        return out;
+    }
+
+} // namespace
 
 QString kindName(VideoKind kind)
 {
     switch (kind) {
-    case VideoKind::Mpeg1Program: return QStringLiteral("mpeg1_ps");
-    case VideoKind::Mpeg2Program: return QStringLiteral("mpeg2_ps_open_gop");
-    case VideoKind::Mpeg2Transport: return QStringLiteral("mpeg2_ts");
-    case VideoKind::H264Mp4: return QStringLiteral("h264_mp4");
-    case VideoKind::Mpeg2LateStart: return QStringLiteral("mpeg2_ts_late_start");
-    case VideoKind::Mpeg2Grainy: return QStringLiteral("mpeg2_ps_grainy");
+    case VideoKind::Mpeg1Program:
+        return QStringLiteral("mpeg1_ps");
+    case VideoKind::Mpeg2Program:
+        return QStringLiteral("mpeg2_ps_open_gop");
+    case VideoKind::Mpeg2Transport:
+        return QStringLiteral("mpeg2_ts");
+    case VideoKind::H264Mp4:
+        return QStringLiteral("h264_mp4");
+    case VideoKind::Mpeg2LateStart:
+        return QStringLiteral("mpeg2_ts_late_start");
+    case VideoKind::Mpeg2Grainy:
+        return QStringLiteral("mpeg2_ps_grainy");
+    case VideoKind::Mpeg4Avi:
+        return QStringLiteral("mpeg4_avi_bframes");
+    case VideoKind::Mpeg4AviPacked:
+        return QStringLiteral("mpeg4_avi_packed");
+    case VideoKind::Mpeg4AviNoB:
+        return QStringLiteral("mpeg4_avi");
+    case VideoKind::H263Avi:
+        return QStringLiteral("h263_avi");
+    case VideoKind::MsMpeg4v2Avi:
+        return QStringLiteral("msmpeg4v2_avi");
+    case VideoKind::MsMpeg4v3Avi:
+        return QStringLiteral("msmpeg4v3_avi");
     }
     return {};
 }
@@ -23,7 +178,8 @@ bool runFfmpeg(const QStringList& args, QString* error)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("ffmpeg"), QStringList { "-hide_banner", "-nostdin", "-v", "error", "-y" } + args);
+    process.start(
+        QStringLiteral("ffmpeg"), QStringList { "-hide_banner", "-nostdin", "-v", "error", "-y" } + args);
     if (!process.waitForStarted(30000)) {
         if (error)
             *error = QStringLiteral("the ffmpeg command could not be started");
@@ -55,8 +211,8 @@ QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int wi
         ext = "ts";
         break;
     case VideoKind::H264Mp4:
-        codec = { "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-g", "250", "-pix_fmt", "yuv420p", "-f",
-            "mp4" };
+        codec = { "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-g", "250", "-pix_fmt", "yuv420p",
+            "-f", "mp4" };
         ext = "mp4";
         break;
     case VideoKind::Mpeg2LateStart:
@@ -65,21 +221,50 @@ QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int wi
         ext = "ts";
         break;
     case VideoKind::Mpeg2Grainy:
-        codec = { "-vf", "noise=c0s=20:c0f=t", "-c:v", "mpeg2video", "-bf", "2", "-g", "15", "-q:v", "2", "-f", "vob" };
+        codec = { "-vf", "noise=c0s=20:c0f=t", "-c:v", "mpeg2video", "-bf", "2", "-g", "15", "-q:v", "2",
+            "-f", "vob" };
         ext = "mpg";
+        break;
+    case VideoKind::Mpeg4Avi:
+    case VideoKind::Mpeg4AviPacked:
+        codec = { "-c:v", "mpeg4", "-bf", "2", "-g", "25", "-q:v", "4", "-f", "avi" };
+        ext = "avi";
+        break;
+    case VideoKind::Mpeg4AviNoB:
+        codec = { "-c:v", "mpeg4", "-bf", "0", "-g", "25", "-q:v", "4", "-f", "avi" };
+        ext = "avi";
+        break;
+    case VideoKind::H263Avi:
+        codec = { "-c:v", "h263", "-g", "25", "-q:v", "4", "-f", "avi" };
+        ext = "avi";
+        height = 288;
+        break;
+    case VideoKind::MsMpeg4v2Avi:
+        codec = { "-c:v", "msmpeg4v2", "-g", "25", "-q:v", "4", "-f", "avi" };
+        ext = "avi";
+        break;
+    case VideoKind::MsMpeg4v3Avi:
+        codec = { "-c:v", "msmpeg4", "-g", "25", "-q:v", "4", "-f", "avi" };
+        ext = "avi";
+        break;
+    case VideoKind::H264Transport:
+        codec = { "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-g", "50", "-pix_fmt", "yuv420p",
+            "-f", "mpegts" };
+        ext = "ts";
         break;
     }
     QDir().mkpath(dir);
-    const QString path
-        = QDir(dir).filePath(QStringLiteral("%1_%2_%3x%4.%5").arg(kindName(kind)).arg(frames).arg(width).arg(height).arg(ext));
+    const QString path = QDir(dir).filePath(
+        QStringLiteral("%1_%2_%3x%4.%5").arg(kindName(kind)).arg(frames).arg(width).arg(height).arg(ext));
     if (QFileInfo(path).size() > 0)
         return path;
     const int barWidth = width / 16;
-    const QString pattern = QStringLiteral("color=c=black:size=%1x%2:rate=30000/1001,"
-                                           "geq=lum='if(bitand(N\\,pow(2\\,floor(X/%3))),235,16)':cb=128:cr=128")
-                                .arg(width)
-                                .arg(height)
-                                .arg(barWidth);
+    const QString pattern
+        = QStringLiteral("color=c=black:size=%1x%2:rate=30000/1001,"
+                         "geq=lum='if(bitand(N\\,pow(2\\,floor(X/%3))),235,16)':cb=128:cr=128")
+              .arg(width)
+              .arg(height)
+              .arg(barWidth);
     const QString partial = path + ".part";
     QStringList args { "-f", "lavfi", "-i", pattern, "-frames:v", QString::number(frames) };
     args += codec;
@@ -90,9 +275,57 @@ QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int wi
         QFile::remove(partial);
         return {};
     }
+    if (kind == VideoKind::Mpeg4AviPacked) {
+        const QString plain = partial + ".plain";
+        QFile::rename(partial, plain);
+        const bool packed = rewriteAviChunks(plain, partial, pack);
+        QFile::remove(plain);
+        if (!packed) {
+            qWarning("packing %s failed", qPrintable(path));
+            QFile::remove(partial);
+            return {};
+        }
+    }
     QFile::remove(path);
     QFile::rename(partial, path);
     return path;
+}
+
+QString makeMpeg4WithRepeats(const QString& dir, int frames, int every)
+{
+    const QString plain = makeNumberedVideo(VideoKind::Mpeg4AviNoB, dir, frames);
+    if (plain.isEmpty())
+        return {};
+    const QString path
+        = QDir(dir).filePath(QStringLiteral("mpeg4_avi_repeats_%1_%2.avi").arg(frames).arg(every));
+    if (QFileInfo(path).size() > 0)
+        return path;
+    const bool ok
+        = rewriteAviChunks(plain, path, [every](const std::vector<Chunk>& chunks, mpeg4::StreamState& vol) {
+              std::vector<Chunk> out;
+              for (std::size_t i = 0; i < chunks.size(); ++i) {
+                  out.push_back(chunks[i]);
+                  if (i % every == static_cast<std::size_t>(every - 1))
+                      out.push_back({ notCodedPicture(chunks[i].data, vol.timeBits), false });
+              }
+              return out;
+          });
+    return ok ? path : QString();
+}
+
+QString cutVideo(const QString& path, qint64 offset, const QByteArray& marker, const QString& out)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = in.readAll();
+    const qint64 from = marker.isEmpty() ? offset : all.indexOf(marker, offset);
+    if (from < 0)
+        return {};
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(all.mid(from)) != all.size() - from)
+        return {};
+    return out;
 }
 
 std::int64_t readFrameNumber(const QImage& image)

@@ -11,12 +11,19 @@
 namespace rira::test {
 
 enum class VideoKind {
-    Mpeg1Program,    // MPEG-1 video in an MPEG program stream (.mpg)
-    Mpeg2Program,    // MPEG-2 with open groups and B pictures in a program stream (.mpg)
-    Mpeg2Transport,  // MPEG-2 in a transport stream (.ts)
-    H264Mp4,         // H.264 with B pictures and groups of 250 in MP4
-    Mpeg2LateStart,  // MPEG-2 transport stream whose first timestamp is 10 s
-    Mpeg2Grainy,     // MPEG-2 program stream with film grain: pictures start mid-way through packets
+    Mpeg1Program, // MPEG-1 video in an MPEG program stream (.mpg)
+    Mpeg2Program, // MPEG-2 with open groups and B pictures in a program stream (.mpg)
+    Mpeg2Transport, // MPEG-2 in a transport stream (.ts)
+    H264Mp4, // H.264 with B pictures and groups of 250 in MP4
+    Mpeg2LateStart, // MPEG-2 transport stream whose first timestamp is 10 s
+    Mpeg2Grainy, // MPEG-2 program stream with film grain: pictures start mid-way through packets
+    Mpeg4Avi, // MPEG-4 Part 2 (ASP) with B pictures in AVI, one picture a chunk
+    Mpeg4AviPacked, // the same, DivX/Xvid "packed": an anchor and a B picture in one chunk, placeholders
+    Mpeg4AviNoB, // MPEG-4 Part 2 without B pictures in AVI
+    H263Avi, // H.263 in AVI (352x288: H.263 knows only a few picture sizes)
+    MsMpeg4v2Avi, // Microsoft MPEG-4 version 2 in AVI
+    MsMpeg4v3Avi, // Microsoft MPEG-4 version 3 (DivX 3) in AVI
+    H264Transport, // H.264 with B pictures and groups of 50 in a transport stream
 };
 
 QString kindName(VideoKind kind);
@@ -26,6 +33,14 @@ bool runFfmpeg(const QStringList& args, QString* error = nullptr);
 
 // Makes a video of `frames` numbered frames in `dir` (reused when already there); "" on failure.
 QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int width = 352, int height = 240);
+
+// Makes Mpeg4AviNoB with a not-coded picture (a repeat of the frame before) after every
+// `every`-th frame: the frames show 0, 1, ..., every-1, every-1, every, ...; "" on failure.
+QString makeMpeg4WithRepeats(const QString& dir, int frames, int every);
+
+// A copy of `path` from the first byte at or after `offset` that starts a unit of `marker`
+// (program stream packs: "\0\0\1\xBA"), or from `offset` itself when marker is empty.
+QString cutVideo(const QString& path, qint64 offset, const QByteArray& marker, const QString& out);
 
 // The frame number shown by `image` (the pattern scaled to fill any size); -1 when a bar is
 // neither clearly lit nor clearly dark (no pattern, or two frames blended).

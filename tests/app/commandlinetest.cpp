@@ -1,0 +1,108 @@
+// The viewer's command line: Qt's own options are taken as a Qt program takes them, --help and
+// --version need no display, and file names that are no valid text still open their files.
+#include "commandline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace rira;
+
+namespace {
+
+QList<QByteArray> bytes(std::initializer_list<const char*> args)
+{
+    QList<QByteArray> out;
+    for (const char* a : args)
+        out.append(QByteArray(a));
+    return out;
+}
+
+TEST(CommandLine, QtOptionsAndTheirValuesAreLeftToQt)
+{
+    EXPECT_EQ(withoutQtOptions(bytes({ "riradurid", "-platform", "offscreen", "drive.mpg", "--style", "Fusion",
+                  "-style=Windows", "-reverse", "--qwindowtitle", "x y", "-stylesheet=a.qss", "track.DAT" })),
+        bytes({ "riradurid", "drive.mpg", "track.DAT" }));
+    // Our own options and unknown ones stay for the program's parser; after "--" all are names.
+    EXPECT_EQ(withoutQtOptions(bytes({ "riradurid", "--help", "-x", "--", "-platform" })),
+        bytes({ "riradurid", "--help", "-x", "--", "-platform" }));
+    EXPECT_EQ(positionalArguments(bytes({ "riradurid", "--version", "a.mpg", "--", "-b.DAT" })),
+        bytes({ "a.mpg", "-b.DAT" }));
+}
+
+TEST(CommandLine, NameThatIsNoValidTextOpensTheFileItNames)
+{
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/DRIVE\xE9.DAT"; // Latin-1, from an old machine
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "1,t,3,4,5,6,7,8,9,10,11,12,13\n", 30), 30);
+    ::close(fd);
+
+    const NamedFile f = nameFromBytes(name, dir.filePath(QStringLiteral("links")));
+    EXPECT_TRUE(f.error.isEmpty()) << f.error.toStdString();
+    QFile opened(f.path);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly)) << f.path.toStdString();
+    EXPECT_EQ(opened.readAll(), QByteArray("1,t,3,4,5,6,7,8,9,10,11,12,13\n"));
+    EXPECT_TRUE(f.path.endsWith(QStringLiteral(".DAT")));
+    EXPECT_TRUE(f.note.contains(QStringLiteral("DRIVE\\xE9.DAT\" is not valid text"))) << f.note.toStdString();
+
+    const NamedFile missing = nameFromBytes(QByteArray("/nowhere/ROUTE\xE9\xFF.DAT"), dir.path());
+    EXPECT_TRUE(missing.path.isEmpty());
+    EXPECT_EQ(missing.error,
+        QStringLiteral("the file name \"/nowhere/ROUTE\\xE9\\xFF.DAT\" is not valid text in this system's encoding "
+                       "(UTF-8), and no file has that name"));
+
+    ::unlink(name.constData()); // a name the temporary folder's own cleanup cannot spell
+
+    const NamedFile plain = nameFromBytes(QFile::encodeName(dir.filePath(QStringLiteral("nothing.mpg"))), dir.path());
+    EXPECT_EQ(plain.error, dir.filePath(QStringLiteral("nothing.mpg")) + QStringLiteral(": no such file"));
+}
+
+// The program itself, with no display at all.
+struct ProgramRun {
+    int status;
+    QString out;
+    QString err;
+};
+ProgramRun run(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RIRA_PROGRAM), args);
+    p.waitForFinished(60000);
+    return { p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError()) };
+}
+
+TEST(CommandLine, HelpVersionAndQtOptionsWithoutADisplay)
+{
+    const ProgramRun help = run({ QStringLiteral("--help") });
+    EXPECT_EQ(help.status, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("[VIDEO] [TRACK.DAT]"))) << help.out.toStdString();
+
+    const ProgramRun version = run({ QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version") });
+    EXPECT_EQ(version.status, 0) << version.err.toStdString();
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("riradurid "))) << version.out.toStdString();
+
+    // Qt's options are no unknown options; the name after them is still checked.
+    const ProgramRun missing = run({ QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-platform"),
+        QStringLiteral("offscreen"), QStringLiteral("/nowhere/drive.mpg") });
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err.trimmed(), QStringLiteral("riradurid: /nowhere/drive.mpg: no such file")) << missing.err.toStdString();
+
+    const ProgramRun unknown = run({ QStringLiteral("--frobnicate") });
+    EXPECT_NE(unknown.status, 0);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("frobnicate"))) << unknown.err.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+// The inputs the fuzz targets feed, one entry per target: each takes any bytes and checks what the
+// program's own readers make of them. A fault aborts with a message (a crash to libFuzzer); the same
+// entries replay the kept inputs in the ordinary tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rira::fuzz {
+
+// The track reader, on the bytes as a whole file.
+void Track(const std::uint8_t* data, std::size_t size);
+// Number texts: the first byte picks the decimal separator, the rest is typed text and, read as a
+// double, a value to render; reading and rendering must agree with each other.
+void NumberText(const std::uint8_t* data, std::size_t size);
+// The bytes as a video file in memory-backed storage: opened, indexed, and a few frames decoded.
+void Video(const std::uint8_t* data, std::size_t size);
+
+} // namespace rira::fuzz
