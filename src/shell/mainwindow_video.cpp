@@ -36,7 +36,10 @@ bool frmMediaViewer::openVideoFile(const QString& chosenPath)
         return false; // never an open inside another
     const InputBlock block(this, m_loading);
     const QString path = QDir::toNativeSeparators(chosenPath);
-    if (const QString why = notARegularFile(path); !why.isEmpty()) {
+    QString why = notARegularFile(path);
+    if (why.isEmpty() && !QFileInfo::exists(path))
+        why = tr("there is no such file");
+    if (!why.isEmpty()) {
         m_dialogs.message(this, QString::fromLatin1(kAppTitle),
             tr("The video %1 could not be opened:\n%2\n\nThe video shown before is kept.").arg(path, why),
             Dialogs::Icon::Warning);
