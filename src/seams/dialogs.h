@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 namespace rira {
@@ -25,6 +27,20 @@ public:
         QString* selectedFilter)
         = 0;
 
+    // The same two dialogs, starting in `folder` (empty: the dialog's own choice). Dialogs that
+    // have no folder to show may leave these as they are.
+    virtual QString openFileIn(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
+    {
+        Q_UNUSED(folder);
+        return openFile(parent, title, filter);
+    }
+    virtual QString saveFileIn(QWidget* parent, const QString& title, const QString& filter,
+        QString* selectedFilter, const QString& folder)
+    {
+        Q_UNUSED(folder);
+        return saveFile(parent, title, filter, selectedFilter);
+    }
+
     // Modal message box with an OK button.
     virtual void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) = 0;
 
@@ -32,6 +48,18 @@ public:
     // the box was closed without a choice.
     virtual int ask(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons)
         = 0;
+
+    // Modal one-line text entry with OK and Cancel, showing `label` and starting with `text`.
+    // Returns the text entered, or nothing when cancelled (always, for dialogs that ask nothing).
+    virtual std::optional<QString> askText(
+        QWidget* parent, const QString& caption, const QString& label, const QString& text)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(caption);
+        Q_UNUSED(label);
+        Q_UNUSED(text);
+        return std::nullopt;
+    }
 };
 
 } // namespace rira

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "appicon.h"
+#include "folderdialogs.h"
 #include "log/logdocument.h"
 #include "seams/dialogs.h"
 #include "textread.h"
@@ -70,8 +71,9 @@ namespace {
 
 frmMediaViewer::frmMediaViewer(const ViewerServices& services, QWidget* parent)
     : QMainWindow(parent)
+    , m_folderDialogs(std::make_unique<FolderKeepingDialogs>(services.dialogs, services.settings))
     , m_player(services.player)
-    , m_dialogs(services.dialogs)
+    , m_dialogs(*m_folderDialogs)
     , m_settings(services.settings)
     , m_dataFolder(services.dataFolder)
 {
@@ -84,6 +86,8 @@ frmMediaViewer::frmMediaViewer(const ViewerServices& services, QWidget* parent)
     buildLogActions();
     wireEvents();
     buildGpsTimeActions();
+    buildKeys();
+    buildComforts();
     loadStep();
 }
 
@@ -361,6 +365,8 @@ void frmMediaViewer::loadStep()
         move(screen->availableGeometry().topLeft());
     else
         move(0, 0);
+    // Where the window stood when the viewer last closed, if it did.
+    restoreSettings();
 
     txtCurrentFrame->setText(QStringLiteral("0"));
     m_state.resetForLoad();
@@ -373,6 +379,7 @@ void frmMediaViewer::loadStep()
 void frmMediaViewer::unloadStep()
 {
     m_unloaded = true;
+    saveSettings();
     m_player.CloseVideo();
     if (m_state.blnLogOpen)
         CloseLog();

@@ -13,8 +13,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class QAbstractButton;
 class QAction;
+class QDialog;
+class QEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -168,6 +173,36 @@ private:
     std::unique_ptr<QProgressDialog> makeProgress(const QString& label, int maximum);
     void refuse(const QString& text);
 
+    // Keys (mainwindow_keys.cpp): the commands on the menus with their keys, where the keys act,
+    // frame steps that add up, Go to Frame, the Keyboard Shortcuts window.
+    void buildKeys();
+    bool filterKeys(QObject* watched, QEvent* event);
+    void onPlayPauseKey();
+    void stepFrames(std::int32_t delta);
+    void showFrame(std::int32_t frame);
+    void askFrame(std::int32_t from, std::int32_t frame);
+    void noteShownFrame(std::int32_t shown);
+    std::optional<std::int32_t> frameToStepFrom();
+    void onGoToFrame();
+    void showKeyboardShortcuts();
+
+    // What the viewer remembers between runs, the recent files, the position in the status bar
+    // (mainwindow_settings.cpp).
+    void buildComforts();
+    void restoreSettings();
+    void saveSettings();
+    void videoOpened(const QString& path);
+    void trackLoaded(const QString& path);
+    void rebuildRecentMenus();
+    void openRecent(bool video, const QString& path);
+    void updatePositionText();
+
+    // Files dropped on the window (mainwindow_drop.cpp).
+    bool filterDrop(QObject* watched, QEvent* event);
+    void openDropped(const QStringList& paths);
+
+    // The dialogs as given, wrapped so that each file dialog starts where it was last used.
+    std::unique_ptr<Dialogs> m_folderDialogs;
     MediaPlayer& m_player;
     Dialogs& m_dialogs;
     Settings& m_settings;
@@ -265,6 +300,23 @@ private:
     QAction* mnuTrackMap = nullptr;
     TrackMapWindow* m_trackMap = nullptr; // made at its first opening
     std::int32_t m_shownLine = 0; // the record ShowRecord showed last
+
+    QMenu* mnuTrack = nullptr;
+    QMenu* mnuRecentVideos = nullptr;
+    QMenu* mnuRecentTracks = nullptr;
+
+    // The frame the last step or jump asked for until a report shows it: quick steps count on from
+    // it rather than from the box that the next report refreshes. The run of steps began on
+    // m_askedFromFrame; a report outside the two means the video is somewhere else now.
+    std::optional<std::int32_t> m_askedFrame;
+    std::int32_t m_askedFromFrame = 0;
+    // Each command whose key presses a button, with that button (the command is enabled with it).
+    std::vector<std::pair<QAbstractButton*, QAction*>> m_buttonKeys;
+    QAction* mnuPlayPause = nullptr;
+    QLabel* lblPosition = nullptr;
+    QDialog* m_shortcutsWindow = nullptr;
+    // Sees the application's key and drop events for this window; goes first when the window does.
+    std::unique_ptr<QObject> m_eventHook;
 };
 
 } // namespace rira

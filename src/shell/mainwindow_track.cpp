@@ -85,6 +85,7 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
              cmdDistance, cmdRecordData })
         b->setEnabled(true);
     setStatus(tr("Loaded %n record(s) from %1.", nullptr, m_state.intRecordCount).arg(path));
+    trackLoaded(path);
     if (m_state.blnLogOpen && !continuesRecoveredLog(path))
         CloseLog();
     m_recoveredDataFile.clear();

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -35,7 +36,10 @@ bool frmMediaViewer::openVideoFile(const QString& chosenPath)
         return false; // never an open inside another
     const InputBlock block(this, m_loading);
     const QString path = QDir::toNativeSeparators(chosenPath);
-    if (const QString why = notARegularFile(path); !why.isEmpty()) {
+    QString why = notARegularFile(path);
+    if (why.isEmpty() && !QFileInfo::exists(path))
+        why = tr("there is no such file");
+    if (!why.isEmpty()) {
         m_dialogs.message(this, QString::fromLatin1(kAppTitle),
             tr("The video %1 could not be opened:\n%2\n\nThe video shown before is kept.").arg(path, why),
             Dialogs::Icon::Warning);
@@ -75,6 +79,7 @@ bool frmMediaViewer::openVideoFile(const QString& chosenPath)
     m_state.lngVideoFrames = readInt32(txtNFrames->text(), decimalSeparator()).value_or(0);
     txtFrameStart->setText(QStringLiteral("0"));
     setStatus(tr("Opened %1: %2 frames.").arg(path, txtNFrames->text()));
+    videoOpened(path);
     return true;
 }
 
@@ -85,6 +90,7 @@ void frmMediaViewer::onPlayClicked()
     const auto start = readWholeNumber(txtFrameStart, tr("Start Frame"));
     if (!start)
         return;
+    m_askedFrame.reset();
     m_player.PlayFrames(m_state.strVideoFile, QString::number(*start), txtNFrames->text());
     cmdPause->setText(QStringLiteral("Pause"));
     cmdPause->setEnabled(true);
@@ -94,33 +100,21 @@ void frmMediaViewer::onPauseClicked()
 {
     if (cmdPause->text() == QLatin1String("Pause")) {
         cmdPause->setText(QStringLiteral("Continue"));
+        m_askedFrame.reset();
         m_player.PauseVideo();
         return;
     }
     const auto current = readWholeNumber(txtCurrentFrame, tr("Current Frame"));
     if (!current)
         return;
+    m_askedFrame.reset();
     cmdPause->setText(QStringLiteral("Pause"));
     m_player.PlayFrames(m_state.strVideoFile, QString::number(*current), txtNFrames->text());
 }
 
-void frmMediaViewer::onFrameBackClicked()
-{
-    if (m_state.lngVideoFrames <= 0)
-        return;
-    const auto current = readWholeNumber(txtCurrentFrame, tr("Current Frame"));
-    if (!current)
-        return;
-    const std::int32_t n = std::max<std::int32_t>(*current, 1) - 1;
-    m_player.PlayFrames(m_state.strVideoFile, QString::number(n), QString::number(n));
-}
+void frmMediaViewer::onFrameBackClicked() { stepFrames(-1); }
 
-void frmMediaViewer::onFrameForwardClicked()
-{
-    if (m_state.lngVideoFrames <= 0)
-        return;
-    m_player.StepVideo();
-}
+void frmMediaViewer::onFrameForwardClicked() { stepFrames(1); }
 
 void frmMediaViewer::onUpdateStartClicked() { txtFrameStart->setText(txtCurrentFrame->text()); }
 
@@ -134,7 +128,9 @@ void frmMediaViewer::onTimerTick()
 
 void frmMediaViewer::onPositionReport()
 {
-    txtCurrentFrame->setText(QString::number(m_player.GetVideoPosition()));
+    const std::int32_t shown = m_player.GetVideoPosition();
+    noteShownFrame(shown);
+    txtCurrentFrame->setText(QString::number(shown));
     FollowVideoFrame();
 }
 

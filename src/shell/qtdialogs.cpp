@@ -1,6 +1,8 @@
 #include "qtdialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -8,8 +10,18 @@ namespace rira {
 
 QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)
 {
+    return openFileIn(parent, title, filter, QString());
+}
+
+QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter)
+{
+    return saveFileIn(parent, title, filter, selectedFilter, QString());
+}
+
+QString QtDialogs::openFileIn(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
+{
     // The dialog only accepts existing files in existing folders and offers no read-only box.
-    QFileDialog dialog(parent, title, QString(), filter);
+    QFileDialog dialog(parent, title, folder, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, false);
@@ -18,9 +30,10 @@ QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter)
+QString QtDialogs::saveFileIn(
+    QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter, const QString& folder)
 {
-    return QFileDialog::getSaveFileName(parent, title, QString(), filter, selectedFilter);
+    return QFileDialog::getSaveFileName(parent, title, folder, filter, selectedFilter);
 }
 
 void QtDialogs::message(QWidget* parent, const QString& caption, const QString& text, Icon icon)
@@ -57,6 +70,16 @@ int QtDialogs::ask(QWidget* parent, const QString& caption, const QString& text,
         added.append(box.addButton(b, QMessageBox::ActionRole));
     box.exec();
     return static_cast<int>(added.indexOf(box.clickedButton()));
+}
+
+std::optional<QString> QtDialogs::askText(
+    QWidget* parent, const QString& caption, const QString& label, const QString& text)
+{
+    bool ok = false;
+    const QString entered = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return entered;
 }
 
 } // namespace rira

@@ -8,9 +8,17 @@ namespace rira {
 class QtDialogs final : public Dialogs {
 public:
     QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
-    QString saveFile(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override;
+    QString saveFile(
+        QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override;
+    QString openFileIn(
+        QWidget* parent, const QString& title, const QString& filter, const QString& folder) override;
+    QString saveFileIn(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter,
+        const QString& folder) override;
     void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) override;
-    int ask(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons) override;
+    int ask(
+        QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons) override;
+    std::optional<QString> askText(
+        QWidget* parent, const QString& caption, const QString& label, const QString& text) override;
 };
 
 } // namespace rira

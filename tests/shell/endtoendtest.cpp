@@ -151,6 +151,30 @@ namespace {
         expectStill(halfSpeedStop - 1);
     }
 
+    TEST_F(EndToEnd, HeldArrowKeysStepFrameByFrameExactly)
+    {
+        openVideo(VideoKind::Mpeg2Program);
+        expectStill(0);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* picture = window->findChild<QWidget*>(QStringLiteral("Picture1"));
+        picture->setFocus();
+        type("txtFrameStart", QStringLiteral("100"));
+        picture->setFocus();
+        QTest::keyClick(picture, Qt::Key_Space); // Play from the start frame to the end
+        expectStill(kFrames - 1);
+
+        // Twelve presses as fast as a held key repeats, all before the next report: each counts on
+        // from the frame the one before asked for.
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(picture, Qt::Key_Left);
+        expectStill(kFrames - 13);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(picture, Qt::Key_Right);
+        QTest::keyClick(picture, Qt::Key_Left, Qt::ShiftModifier);
+        expectStill(kFrames - 18);
+    }
+
     TEST_F(EndToEnd, RefusedVideoKeepsTheOneShown)
     {
         const QString good = openVideo(VideoKind::Mpeg1Program);

@@ -108,28 +108,40 @@ private:
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "open", "save", "message", "ask"
+        QString kind; // "open", "save", "message", "ask", "text"
         QString caption;
-        QString text; // message text, or the filter of a file dialog
+        QString text; // message text, the filter of a file dialog, or the label of a text entry
         Icon icon = Icon::None;
+        QString folder; // where a file dialog starts; the starting text of a text entry
     };
     std::vector<Shown> shown;
     std::deque<QString> openAnswers; // "" = cancel
     std::deque<std::pair<QString, QString>> saveAnswers; // path ("" = cancel), chosen filter
     std::deque<int> askAnswers;
+    std::deque<std::optional<QString>> textAnswers; // nothing = cancel
 
-    QString openFile(QWidget*, const QString& title, const QString& filter) override
+    QString openFile(QWidget* parent, const QString& title, const QString& filter) override
     {
-        shown.push_back({ QStringLiteral("open"), title, filter });
+        return openFileIn(parent, title, filter, QString());
+    }
+    QString saveFile(
+        QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override
+    {
+        return saveFileIn(parent, title, filter, selectedFilter, QString());
+    }
+    QString openFileIn(QWidget*, const QString& title, const QString& filter, const QString& folder) override
+    {
+        shown.push_back({ QStringLiteral("open"), title, filter, Icon::None, folder });
         if (openAnswers.empty())
             return {};
         QString a = openAnswers.front();
         openAnswers.pop_front();
         return a;
     }
-    QString saveFile(QWidget*, const QString& title, const QString& filter, QString* selectedFilter) override
+    QString saveFileIn(QWidget*, const QString& title, const QString& filter, QString* selectedFilter,
+        const QString& folder) override
     {
-        shown.push_back({ QStringLiteral("save"), title, filter });
+        shown.push_back({ QStringLiteral("save"), title, filter, Icon::None, folder });
         if (saveAnswers.empty())
             return {};
         auto [path, chosen] = saveAnswers.front();
@@ -140,15 +152,26 @@ public:
     }
     void message(QWidget*, const QString& caption, const QString& text, Icon icon) override
     {
-        shown.push_back({ QStringLiteral("message"), caption, text, icon });
+        shown.push_back({ QStringLiteral("message"), caption, text, icon, {} });
     }
     int ask(QWidget*, const QString& caption, const QString& text, const QStringList&) override
     {
-        shown.push_back({ QStringLiteral("ask"), caption, text });
+        shown.push_back({ QStringLiteral("ask"), caption, text, Icon::None, {} });
         if (askAnswers.empty())
             return 1;
         int a = askAnswers.front();
         askAnswers.pop_front();
+        return a;
+    }
+
+    std::optional<QString> askText(
+        QWidget*, const QString& caption, const QString& label, const QString& text) override
+    {
+        shown.push_back({ QStringLiteral("text"), caption, label, Icon::None, text });
+        if (textAnswers.empty())
+            return std::nullopt;
+        std::optional<QString> a = textAnswers.front();
+        textAnswers.pop_front();
         return a;
     }
 

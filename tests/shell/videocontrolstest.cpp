@@ -133,9 +133,9 @@ namespace {
 
         player.report(40);
         click("cmdFrameBack");
-        click("cmdFrameBack"); // within one report interval: counts from the same shown frame
+        click("cmdFrameBack"); // within one report interval: counts on from the frame asked for
         EXPECT_EQ(player.calls.mid(player.calls.size() - 2),
-            (QStringList { QStringLiteral("PlayFrames %1 39 39").arg(video), QStringLiteral("PlayFrames %1 39 39").arg(video) }));
+            (QStringList { QStringLiteral("PlayFrames %1 39 39").arg(video), QStringLiteral("PlayFrames %1 38 38").arg(video) }));
 
         click("cmdFrameForward");
         EXPECT_EQ(lastCall(), QStringLiteral("StepVideo"));

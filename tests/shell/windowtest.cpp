@@ -147,14 +147,14 @@ namespace {
         EXPECT_FALSE(list->isEditable());
 
         const auto actions = window->menuBar()->actions();
-        ASSERT_EQ(actions.size(), 7);
+        ASSERT_EQ(actions.size(), 8);
         const QStringList menus { QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&View"),
-            QStringLiteral("&Sync"), QStringLiteral("&Playback"), QStringLiteral("&Help") };
+            QStringLiteral("&Sync"), QStringLiteral("&Playback"), QStringLiteral("&Track"), QStringLiteral("&Help") };
         for (int i = 0; i < menus.size(); ++i)
             EXPECT_EQ(actions[i]->text(), menus[i]);
-        EXPECT_EQ(actions[6]->objectName(), QStringLiteral("filelabel"));
-        EXPECT_EQ(actions[6]->text(), QStringLiteral("Current Video: none"));
-        EXPECT_EQ(actions[6]->menu(), nullptr);
+        EXPECT_EQ(actions[7]->objectName(), QStringLiteral("filelabel"));
+        EXPECT_EQ(actions[7]->text(), QStringLiteral("Current Video: none"));
+        EXPECT_EQ(actions[7]->menu(), nullptr);
         EXPECT_EQ(window->findChild<QAction*>("cvf")->text(), QStringLiteral("&Choose Video File..."));
         EXPECT_EQ(window->findChild<QAction*>("mnuExit")->text(), QStringLiteral("E&xit"));
         EXPECT_EQ(window->findChild<QAction*>("mnuAVIView")->text(), QStringLiteral("&About..."));
