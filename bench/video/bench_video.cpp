@@ -1,7 +1,10 @@
 // Speed of frame-exact video access on two-minute videos: open with the exact count, exact seeks,
-// forward and back steps, 1x playback and decoding throughput, beside the ffmpeg tools' figures.
+// forward and back steps, 1x playback and decoding throughput, beside the ffmpeg tools' figures
+// and, when mpv is installed, beside mpv's exact seeks and back steps on the same frames.
 // Prints "name: value unit" lines. The videos are made once and kept in the cache folder
 // (first argument, or the build folder's bench-video-cache).
+#include "mpvpeer.h"
+#include "video/backgrounddecoder.h"
 #include "video/framecache.h"
 #include "video/framesource.h"
 
@@ -140,6 +143,10 @@ void benchVideo(const QString& name, const QString& path)
             r.frame ? static_cast<long long>(shownNumber(*r.frame)) : -1LL, qPrintable(r.error.message));
     };
 
+    std::vector<int> seekTargets; // the same frames are asked of mpv afterwards
+    std::vector<int> backRunStarts;
+    std::vector<double> ourSeeks;
+    std::vector<double> ourBackSteps;
     {   // Exact random seeks.
         FrameSource s;
         s.open(path);
@@ -147,6 +154,7 @@ void benchVideo(const QString& name, const QString& path)
         std::vector<double> t;
         for (int i = 0; i < 40; ++i) {
             const int n = anyFrame(random);
+            seekTargets.push_back(n);
             const auto t0 = Clock::now();
             const FrameResult r = s.getFrame(n);
             t.push_back(ms(Clock::now() - t0));
@@ -155,9 +163,11 @@ void benchVideo(const QString& name, const QString& path)
         }
         print(name, "exact_seek_median", percentile(t, 0.5), "ms");
         print(name, "exact_seek_p95", percentile(t, 0.95), "ms");
+        ourSeeks = t;
     }
 
-    FrameCache cache(std::make_unique<FrameSource>());
+    const auto shared = std::make_shared<FrameCache>(std::make_unique<FrameSource>());
+    FrameCache& cache = *shared;
     cache.source().open(path);
     cache.setOutputSize(kDisplayWidth, kDisplayHeight);
     // One step to frame n through the cache: its time goes into `times`, a wrong frame is counted.
@@ -179,20 +189,38 @@ void benchVideo(const QString& name, const QString& path)
         print(name, "forward_step_median", percentile(t, 0.5), "ms");
         print(name, "forward_step_p95", percentile(t, 0.95), "ms");
     }
-    {   // Runs of 30 back steps from a random place reached by a seek.
+    {   // Runs of 30 back steps from a random place reached by a seek, as the player makes them:
+        // while it stands on a frame, the background decoder fills the frames before it (the
+        // analyst looks at the frame first: the run starts once that work is done, and the time
+        // it took is printed); every step cancels that work and sets it on the new frame.
+        BackgroundDecoder background(shared, path);
         std::vector<double> t;
         std::vector<double> seek;
+        std::vector<double> fill;
         for (int run = 0; run < 8; ++run) {
             const int start = 31 + anyFrame(random) % (kFrames - 31);
+            backRunStarts.push_back(start);
+            background.cancel();
             step(start, seek);
-            for (int n = start - 1; n >= start - 30; --n)
+            const auto f0 = Clock::now();
+            background.standOn(start);
+            while (!background.idle())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            fill.push_back(ms(Clock::now() - f0));
+            for (int n = start - 1; n >= start - 30; --n) {
+                background.cancel();
                 step(n, t);
+                background.standOn(n);
+            }
         }
         print(name, "back_step_median", percentile(t, 0.5), "ms");
         print(name, "back_step_p95", percentile(t, 0.95), "ms");
         print(name, "back_step_max", percentile(t, 1.0), "ms");
         // The seek that starts each run also keeps the second of frames before its target.
         print(name, "seek_keeping_frames_before_median", percentile(seek, 0.5), "ms");
+        print(name, "background_fill_before_run_median", percentile(fill, 0.5), "ms");
+        print(name, "background_fill_before_run_max", percentile(fill, 1.0), "ms");
+        ourBackSteps = t;
     }
     {   // Runs of 30 back steps right after three seconds of playing, as when the analyst pauses on
         // a fixation and steps back to where it began.
@@ -209,22 +237,43 @@ void benchVideo(const QString& name, const QString& path)
     }
     print(name, "frames_not_exact", mismatches, "frames");
 
-    {   // 1x playback driven by a steady clock: the frame due is decoded, later frames wait for
-        // their time, frames whose time passed while decoding are skipped.
+    {   // mpv on the same frames, through its JSON IPC: exact seeks, and the same runs of back steps.
+        const MpvFigures mpv = measureMpv(path, seekTargets, backRunStarts, 30);
+        if (mpv.ok) {
+            auto mean = [](const std::vector<double>& v) {
+                double sum = 0;
+                for (double x : v)
+                    sum += x;
+                return v.empty() ? 0.0 : sum / v.size();
+            };
+            print(name, "mpv_exact_seek_median", percentile(mpv.seeks, 0.5), "ms");
+            print(name, "mpv_exact_seek_p95", percentile(mpv.seeks, 0.95), "ms");
+            print(name, "mpv_back_step_median", percentile(mpv.backSteps, 0.5), "ms");
+            print(name, "mpv_back_step_max", percentile(mpv.backSteps, 1.0), "ms");
+            print(name, "seek_vs_mpv", percentile(ourSeeks, 0.5) / percentile(mpv.seeks, 0.5), "x");
+            // Back steps: the mean over the same runs (the medians of ours are 0).
+            print(name, "back_step_vs_mpv", mean(ourBackSteps) / mean(mpv.backSteps), "x");
+        } else {
+            std::fprintf(stderr, "%s: mpv not measured: %s\n", qPrintable(name), qPrintable(mpv.why));
+        }
+    }
+
+    // Playback driven by a steady clock run at `speed`: the frame due is decoded, later frames wait
+    // for their time, frames whose time passed while decoding are skipped (and counted).
+    auto playAt = [&](double speed, double seconds, const char* label) {
         FrameCache play(std::make_unique<FrameSource>());
         play.source().open(path);
         play.setOutputSize(kDisplayWidth, kDisplayHeight);
         const FrameSource& s = play.source();
         const int first = 100;
-        const double seconds = 60;
         play.getFrame(first);
         std::int32_t shown = first;
         std::int64_t skipped = 0;
         const auto start = Clock::now();
         const double base = s.frameTime(first);
         for (;;) {
-            const double now = base + std::chrono::duration<double>(Clock::now() - start).count();
-            if (now - base >= seconds)
+            const double now = base + speed * std::chrono::duration<double>(Clock::now() - start).count();
+            if (now - base >= seconds * speed)
                 break;
             const std::int32_t due = s.frameAtTime(now);
             const std::int32_t next = std::max(shown + 1, due);
@@ -232,16 +281,20 @@ void benchVideo(const QString& name, const QString& path)
                 break;
             play.getFrame(next, FrameCache::Access::Playing);
             const auto dueAt = start
-                + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s.frameTime(next) - base));
+                + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>((s.frameTime(next) - base) / speed));
             std::this_thread::sleep_until(dueAt);
             skipped += next - shown - 1;
             shown = next;
         }
         const double played = std::chrono::duration<double>(Clock::now() - start).count();
-        const double framesDue = played * (s.frameCount() - 1) / s.frameTime(s.frameCount() - 1);
-        print(name, "playback_1x_skipped_per_minute", skipped * 60.0 / played, "frames");
-        print(name, "playback_1x_skipped", 100.0 * skipped / framesDue, "%");
-    }
+        const double framesDue = speed * played * (s.frameCount() - 1) / s.frameTime(s.frameCount() - 1);
+        std::printf("video_%s_playback_%s_skipped: %.3f %%\n", qPrintable(name), label, 100.0 * skipped / framesDue);
+        return skipped * 60.0 / played;
+    };
+    print(name, "playback_1x_skipped_per_minute", playAt(1.0, 60, "1x"), "frames");
+    playAt(2.0, 15, "2x");
+    playAt(4.0, 15, "4x");
 
     {   // Throughput of decoding every picture, beside the ffmpeg command.
         FrameSource s;

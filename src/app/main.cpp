@@ -4,6 +4,7 @@
 #include "shell/mainwindow.h"
 #include "shell/qtdialogs.h"
 #include "video/ffmpegplayer.h"
+#include "video/qtsoundoutput.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -98,7 +100,7 @@ int main(int argc, char** argv)
 
     rira::QtDialogs dialogs;
     rira::QtSettings settings;
-    rira::FfmpegPlayer player;
+    rira::FfmpegPlayer player(nullptr, std::make_unique<rira::QtSoundOutput>());
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataFolder);
     rira::frmMediaViewer window({ player, dialogs, settings, dataFolder });

@@ -297,6 +297,7 @@ void frmMediaViewer::buildMenus()
     mnuSync->setObjectName(QStringLiteral("mnuSync"));
     mnuPlayback = bar->addMenu(tr("&Playback"));
     mnuPlayback->setObjectName(QStringLiteral("mnuPlayback"));
+    buildPlaybackMenu();
 
     mnuHelp = bar->addMenu(tr("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));

@@ -95,6 +95,14 @@ private:
     void onTimerTick();
     void onPositionReport();
 
+    // Playback speed and sound (mainwindow_playback.cpp).
+    void buildPlaybackMenu();
+    void setSpeed(double factor);
+    void stepSpeed(int direction);
+    void onMuteToggled(bool muted);
+    void changeVolume(int delta);
+    void showPlaybackState();
+
     // Synchronization.
     void onSyncClicked();
     void FollowVideoFrame();
@@ -200,6 +208,16 @@ private:
     QMenu* mnuSync = nullptr;
     QMenu* mnuPlayback = nullptr;
     QMenu* mnuHelp = nullptr;
+
+    // Playback speed and sound.
+    class QActionGroup* grpSpeed = nullptr;
+    QAction* mnuSlower = nullptr;
+    QAction* mnuFaster = nullptr;
+    QAction* mnuMute = nullptr;
+    QAction* mnuVolumeDown = nullptr;
+    QAction* mnuVolumeUp = nullptr;
+    QLabel* lblPlayback = nullptr;
+    int m_volume = 100; // percent
 };
 
 } // namespace rira

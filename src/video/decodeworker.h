@@ -1,34 +1,63 @@
-// Runs a FrameCache on its own thread: answers the newest request only and sends each picture
-// back by queued signal.
+// Runs a FrameCache on a thread of its own: serves the newest request only and hands each picture
+// back through a mailbox that the user-interface thread empties when the worker's wake-up file
+// descriptor becomes readable. Requests and results pass through standard mutexes and an eventfd
+// only (no Qt events across threads), so ThreadSanitizer sees every hand-over.
 #pragma once
 
 #include "framecache.h"
 
-#include <QObject>
+#include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
-
-Q_DECLARE_METATYPE(std::shared_ptr<const rira::Frame>)
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace rira {
 
-class DecodeWorker : public QObject {
-    Q_OBJECT
+class DecodeWorker {
 public:
-    explicit DecodeWorker(std::shared_ptr<std::atomic<quint64>> latest);
+    struct Result {
+        std::uint64_t id = 0;
+        std::shared_ptr<const Frame> frame; // null when it failed
+        QString error;
+    };
 
-    // Both run on the worker's thread (queued calls).
+    DecodeWorker();
+    ~DecodeWorker(); // waits for the frame being decoded, then ends the thread
+    DecodeWorker(const DecodeWorker&) = delete;
+    DecodeWorker& operator=(const DecodeWorker&) = delete;
+
+    // Both are carried out on the worker's thread in the order given.
     void setCache(std::shared_ptr<FrameCache> cache);
-    void decode(quint64 id, std::int32_t frame, int width, int height, FrameCache::Access access);
+    // Decodes `frame` unless a newer request (see newest) has come by the time it is reached.
+    void decode(std::uint64_t id, std::int32_t frame, int width, int height, FrameCache::Access access);
+    // The id of the one request still worth serving; the user-interface thread raises it.
+    void supersede(std::uint64_t newest) { m_newest.store(newest); }
 
-signals:
-    void decoded(quint64 id, std::shared_ptr<const rira::Frame> frame);
-    void failed(quint64 id, QString message);
+    // Readable while results wait; takeResults empties it.
+    int wakeDescriptor() const { return m_wakeFd; }
+    std::vector<Result> takeResults();
 
 private:
-    std::shared_ptr<std::atomic<quint64>> m_latest;
-    std::shared_ptr<FrameCache> m_cache;
+    void run();
+    void post(std::function<void()> job);
+    void deliver(Result result);
+
+    std::shared_ptr<FrameCache> m_cache; // worker thread only
+    std::atomic<std::uint64_t> m_newest { 0 };
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<Result> m_results;
+    bool m_stop = false;
+    int m_wakeFd = -1;
+    std::thread m_thread;
 };
 
 } // namespace rira

@@ -1,12 +1,15 @@
 #include "ffmpegplayer.h"
 
+#include "audiostream.h"
+#include "backgrounddecoder.h"
 #include "decodeworker.h"
 #include "videoview.h"
 
 #include <QCoreApplication>
-#include <QThread>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace rira {
@@ -14,6 +17,11 @@ namespace rira {
 namespace {
     constexpr int kReportIntervalMs = 100;
     constexpr int kPlayTickMs = 4;
+    // Sound queued ahead of the device: enough to ride over a slow tick of the event loop.
+    constexpr double kSoundAheadSeconds = 0.25;
+    // A sound output whose clock stands this long while it should play has stopped: the pictures
+    // go on by the steady clock.
+    constexpr double kSoundStallSeconds = 0.5;
 
     QImage imageOf(const std::shared_ptr<const Frame>& frame)
     {
@@ -25,18 +33,13 @@ namespace {
     }
 }
 
-FfmpegPlayer::FfmpegPlayer(QObject* parent)
+FfmpegPlayer::FfmpegPlayer(QObject* parent, std::unique_ptr<SoundOutput> sound)
     : MediaPlayer(parent)
-    , m_latest(std::make_shared<std::atomic<quint64>>(0))
+    , m_worker(std::make_unique<DecodeWorker>())
+    , m_sound(std::move(sound))
 {
-    qRegisterMetaType<std::shared_ptr<const rira::Frame>>();
-    m_thread = new QThread(this);
-    m_thread->setObjectName(QStringLiteral("video decoding"));
-    m_worker = new DecodeWorker(m_latest);
-    m_worker->moveToThread(m_thread);
-    connect(m_worker, &DecodeWorker::decoded, this, &FfmpegPlayer::onDecoded, Qt::QueuedConnection);
-    connect(m_worker, &DecodeWorker::failed, this, &FfmpegPlayer::onFailed, Qt::QueuedConnection);
-    m_thread->start();
+    m_results = new QSocketNotifier(m_worker->wakeDescriptor(), QSocketNotifier::Read, this);
+    connect(m_results, &QSocketNotifier::activated, this, &FfmpegPlayer::onResults);
 
     m_reportTimer.setInterval(kReportIntervalMs);
     connect(&m_reportTimer, &QTimer::timeout, this, &MediaPlayer::PositionReport);
@@ -49,10 +52,10 @@ FfmpegPlayer::~FfmpegPlayer()
 {
     m_reportTimer.stop();
     m_playTimer.stop();
-    m_latest->store(++m_requestId);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_worker; // its thread has ended; the open video closes with it
+    stopSound();
+    m_background.reset();
+    m_worker->supersede(++m_requestId);
+    m_worker.reset(); // its thread ends; the open video closes with it
 }
 
 void FfmpegPlayer::ConfigurePlayer()
@@ -100,14 +103,22 @@ std::int32_t FfmpegPlayer::GetVideoPosition()
     return m_open ? std::max(m_shown, 0) : 0;
 }
 
+std::uint64_t FfmpegPlayer::cacheMisses() const { return m_cache ? m_cache->misses() : 0; }
+
+bool FfmpegPlayer::backgroundIdle() const { return !m_background || m_background->idle(); }
+
 void FfmpegPlayer::closeCurrent()
 {
     stopPlaying();
     m_reportTimer.stop();
-    m_latest->store(++m_requestId);
+    m_background.reset();
+    m_worker->supersede(++m_requestId);
     m_inFlight = false;
-    QMetaObject::invokeMethod(
-        m_worker, [w = m_worker] { w->setCache(nullptr); }, Qt::QueuedConnection);
+    m_worker->setCache(nullptr);
+    m_cache.reset();
+    m_audio.reset();
+    m_soundProblem.clear();
+    m_soundNoted = false;
     if (m_view)
         m_view->clearFrame();
     m_open = false;
@@ -153,6 +164,8 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
     std::atomic<bool> done { false };
     FrameError error;
     FrameResult first;
+    std::unique_ptr<AudioStream> audio;
+    QString noSound;
     // Plain names, not a structured binding: the lambda below captures them (clang 14 cannot).
     const int viewWidth = m_view ? m_view->width() : 0;
     const int viewHeight = m_view ? m_view->height() : 0;
@@ -168,6 +181,8 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
             const int h = viewHeight > 0 ? std::min(viewHeight, raw->sourceHeight()) : raw->sourceHeight();
             cache->setOutputSize(w, h);
             first = cache->getFrame(0);
+            if (!first.error)
+                audio = AudioStream::open(path, &noSound);
         }
         done.store(true);
     });
@@ -211,8 +226,12 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
     m_skipped = 0;
     m_mode = Mode::Still;
     m_target = 0;
-    QMetaObject::invokeMethod(
-        m_worker, [w = m_worker, cache] { w->setCache(cache); }, Qt::QueuedConnection);
+    m_cache = cache;
+    m_worker->setCache(cache);
+    m_background = std::make_unique<BackgroundDecoder>(cache, path);
+    m_audio = std::move(audio);
+    m_soundProblem = m_audio ? QString() : noSound;
+    m_soundNoted = false;
     show(first.frame);
     m_reportTimer.start();
     result.ok = true;
@@ -254,6 +273,7 @@ void FfmpegPlayer::PlayFrames(const QString& path, const QString& start, const Q
 void FfmpegPlayer::stopPlaying()
 {
     m_playTimer.stop();
+    stopSound();
     m_ready.reset();
     m_clockRunning = false;
     m_mode = Mode::Still;
@@ -266,9 +286,11 @@ void FfmpegPlayer::PauseVideo()
     stopPlaying();
     if (m_shown >= 0) {
         // Any frame still decoding is dropped: the video stays on the one drawn.
-        m_latest->store(++m_requestId);
+        m_worker->supersede(++m_requestId);
         m_inFlight = false;
         m_target = m_shown;
+        if (m_background)
+            m_background->standOn(m_shown);
     }
 }
 
@@ -288,13 +310,22 @@ void FfmpegPlayer::request(std::int32_t n)
 {
     const auto [w, h] = outputSize();
     const quint64 id = ++m_requestId;
-    m_latest->store(id);
+    m_worker->supersede(id);
     m_inFlight = true;
+    if (m_background)
+        m_background->cancel(); // the request comes first; the background starts again from its frame
     const auto access = m_mode == Mode::Playing ? FrameCache::Access::Playing : FrameCache::Access::Still;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [w = m_worker, id, n, width = w, height = h, access] { w->decode(id, n, width, height, access); },
-        Qt::QueuedConnection);
+    m_worker->decode(id, n, w, h, access);
+}
+
+void FfmpegPlayer::onResults()
+{
+    for (DecodeWorker::Result& r : m_worker->takeResults()) {
+        if (r.frame)
+            onDecoded(r.id, std::move(r.frame));
+        else
+            onFailed(r.id, r.error);
+    }
 }
 
 void FfmpegPlayer::show(const std::shared_ptr<const Frame>& frame)
@@ -311,13 +342,13 @@ void FfmpegPlayer::onDecoded(quint64 id, std::shared_ptr<const Frame> frame)
     m_inFlight = false;
     if (m_mode == Mode::Still) {
         show(frame);
+        if (m_background)
+            m_background->standOn(m_shown);
         return;
     }
     if (!m_clockRunning) {
         show(frame);
-        m_clockRunning = true;
-        m_clockStart = Clock::now();
-        m_clockBase = m_times[frame->number];
+        startClock(m_times[frame->number]);
         onPlayTick();
         return;
     }
@@ -325,7 +356,7 @@ void FfmpegPlayer::onDecoded(quint64 id, std::shared_ptr<const Frame> frame)
     onPlayTick();
 }
 
-void FfmpegPlayer::onFailed(quint64 id, QString message)
+void FfmpegPlayer::onFailed(quint64 id, const QString& message)
 {
     if (id != m_requestId)
         return;
@@ -340,8 +371,8 @@ void FfmpegPlayer::onPlayTick()
 {
     if (m_mode != Mode::Playing || !m_clockRunning)
         return;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - m_clockStart).count();
-    const double now = m_clockBase + elapsed;
+    feedSound();
+    const double now = clockNow();
     const auto it = std::upper_bound(m_times.begin(), m_times.end(), now + 1e-9);
     const std::int32_t due = std::min<std::int32_t>(
         std::max<std::int32_t>(static_cast<std::int32_t>(it - m_times.begin()) - 1, 0), m_playEnd);
@@ -364,6 +395,145 @@ void FfmpegPlayer::onPlayTick()
         const std::int32_t next = std::min(std::max(m_shown + 1, due), m_playEnd);
         request(next);
     }
+}
+
+void FfmpegPlayer::startClock(double mediaTime)
+{
+    m_clockRunning = true;
+    m_clockStart = Clock::now();
+    m_clockBase = mediaTime;
+    if (soundWanted())
+        startSound(mediaTime);
+}
+
+double FfmpegPlayer::clockNow()
+{
+    const auto wall = Clock::now();
+    if (m_soundPlaying) {
+        const double played = m_sound->playedSeconds();
+        const double queued = static_cast<double>(m_soundWritten) / m_audio->sampleRate();
+        if (played != m_soundLastPlayed) {
+            m_soundLastPlayed = played;
+            m_soundLastAdvance = wall;
+        }
+        const bool drained = m_audio->atEnd() && played >= queued - 1e-3;
+        const bool stalled = std::chrono::duration<double>(wall - m_soundLastAdvance).count() > kSoundStallSeconds;
+        if (!drained && !stalled)
+            return m_soundBase + played;
+        // The sound has ended before the pictures, or the device stopped taking it: the pictures
+        // go on by the steady clock from where the sound stood.
+        if (stalled && !drained)
+            noteSound(QStringLiteral("the sound device stopped playing"));
+        const double at = m_soundBase + played;
+        stopSound();
+        m_clockBase = at;
+        m_clockStart = wall;
+        return at;
+    }
+    return m_clockBase + std::chrono::duration<double>(wall - m_clockStart).count() * m_speed;
+}
+
+bool FfmpegPlayer::soundWanted() const
+{
+    return m_speed == 1.0 && !m_muted && m_mode == Mode::Playing;
+}
+
+void FfmpegPlayer::noteSound(const QString& text)
+{
+    if (m_soundNoted)
+        return;
+    m_soundNoted = true;
+    emit SoundNote(QStringLiteral("Playing without sound: %1.").arg(text));
+}
+
+void FfmpegPlayer::startSound(double mediaTime)
+{
+    stopSound();
+    if (!m_audio) {
+        noteSound(m_soundProblem.isEmpty() ? QStringLiteral("the video has no sound") : m_soundProblem);
+        return;
+    }
+    if (!m_sound) {
+        noteSound(QStringLiteral("no sound device"));
+        return;
+    }
+    if (!m_audio->seek(mediaTime)) {
+        noteSound(QStringLiteral("its sound cannot be positioned"));
+        return;
+    }
+    const QString refused = m_sound->start(m_audio->sampleRate(), m_audio->channels());
+    if (!refused.isEmpty()) {
+        noteSound(refused);
+        return;
+    }
+    m_sound->setVolume(m_volume);
+    m_soundPlaying = true;
+    m_soundBase = mediaTime;
+    m_soundWritten = 0;
+    m_soundLastPlayed = -1;
+    m_soundLastAdvance = Clock::now();
+    feedSound();
+}
+
+void FfmpegPlayer::feedSound()
+{
+    if (!m_soundPlaying)
+        return;
+    const auto rate = m_audio->sampleRate();
+    const double queued = static_cast<double>(m_soundWritten) / rate - m_sound->playedSeconds();
+    std::int64_t wanted = std::min<std::int64_t>(
+        m_sound->room(), static_cast<std::int64_t>((kSoundAheadSeconds - queued) * rate));
+    if (wanted <= 0)
+        return;
+    m_soundChunk.clear();
+    m_audio->read(wanted, m_soundChunk);
+    const auto frames = static_cast<std::int64_t>(m_soundChunk.size()) / m_audio->channels();
+    if (frames > 0)
+        m_soundWritten += m_sound->write(m_soundChunk.data(), frames);
+}
+
+void FfmpegPlayer::stopSound()
+{
+    if (!m_soundPlaying)
+        return;
+    m_soundPlaying = false;
+    m_sound->stop();
+}
+
+void FfmpegPlayer::SetSpeed(double factor)
+{
+    if (std::find(kPlaybackSpeeds.begin(), kPlaybackSpeeds.end(), factor) == kPlaybackSpeeds.end() || factor == m_speed)
+        return;
+    if (m_mode == Mode::Playing && m_clockRunning) {
+        // The clock goes on from where it stands, at the new rate.
+        const double now = clockNow();
+        stopSound();
+        m_speed = factor;
+        startClock(now);
+        return;
+    }
+    m_speed = factor;
+}
+
+void FfmpegPlayer::SetMuted(bool muted)
+{
+    if (muted == m_muted)
+        return;
+    if (m_mode == Mode::Playing && m_clockRunning) {
+        const double now = clockNow();
+        stopSound();
+        m_muted = muted;
+        startClock(now);
+        return;
+    }
+    m_muted = muted;
+}
+
+void FfmpegPlayer::SetVolume(double volume)
+{
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    if (m_sound)
+        m_sound->setVolume(m_volume);
 }
 
 } // namespace rira

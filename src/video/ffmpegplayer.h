@@ -1,5 +1,7 @@
 // The media player built on FFmpeg: pictures are decoded on a worker thread and drawn in the
-// attached VideoView on the user-interface thread; the reported position is the frame drawn.
+// attached VideoView on the user-interface thread; the reported position is the frame drawn. While
+// it stands still, a background decoder fills the cache with the frames before the one shown. At
+// speed 1 the first audio stream plays through the SoundOutput, and the pictures follow its clock.
 #pragma once
 
 #include "framesource.h"
@@ -8,21 +10,26 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <atomic>
+#include "soundoutput.h"
+
 #include <chrono>
 #include <memory>
 #include <vector>
 
-class QThread;
+class QSocketNotifier;
 
 namespace rira {
 
+class AudioStream;
+class BackgroundDecoder;
 class DecodeWorker;
+class FrameCache;
 
 class FfmpegPlayer : public MediaPlayer {
     Q_OBJECT
 public:
-    explicit FfmpegPlayer(QObject* parent = nullptr);
+    // Without a sound output the player is silent (as on a machine without a sound device).
+    explicit FfmpegPlayer(QObject* parent = nullptr, std::unique_ptr<SoundOutput> sound = {});
     ~FfmpegPlayer() override;
 
     void ConfigurePlayer() override;
@@ -39,6 +46,10 @@ public:
     void StepVideo() override;
     std::int32_t GetVideoPosition() override;
     std::optional<double> FrameTime(std::int32_t frame) const override;
+    void SetSpeed(double factor) override;
+    double Speed() const override { return m_speed; }
+    void SetMuted(bool muted) override;
+    void SetVolume(double volume) override;
 
     bool isOpen() const { return m_open; }
     bool isPlaying() const { return m_mode == Mode::Playing; }
@@ -46,13 +57,30 @@ public:
     std::int64_t skippedFrames() const { return m_skipped; }
     // The frame the player is going to, when it stands still (may still be decoding).
     std::int32_t targetFrame() const { return m_target; }
+    // Whether sound is playing now.
+    bool isSounding() const { return m_soundPlaying; }
+    // Requests for a frame that had to decode (the rest came from the frames kept).
+    std::uint64_t cacheMisses() const;
+    // The background decoder has nothing left to do for the frame stood on.
+    bool backgroundIdle() const;
 
 private:
     enum class Mode { Still, Playing };
     using Clock = std::chrono::steady_clock;
 
+    void onResults();
     void onDecoded(quint64 id, std::shared_ptr<const Frame> frame);
-    void onFailed(quint64 id, QString message);
+    void onFailed(quint64 id, const QString& message);
+    // The time on the video's timeline the pictures are due at: the sound's clock while sound
+    // plays, else a steady clock run at the speed chosen.
+    double clockNow();
+    // Starts the clock at `mediaTime` (and the sound, when it should play).
+    void startClock(double mediaTime);
+    bool soundWanted() const;
+    void startSound(double mediaTime);
+    void feedSound();
+    void stopSound();
+    void noteSound(const QString& text);
     void onPlayTick();
     void request(std::int32_t n);
     void show(const std::shared_ptr<const Frame>& frame);
@@ -61,9 +89,10 @@ private:
     std::pair<int, int> outputSize() const;
     bool parseFrame(const QString& text, std::int32_t& value) const;
 
-    QThread* m_thread = nullptr;
-    DecodeWorker* m_worker = nullptr;
-    std::shared_ptr<std::atomic<quint64>> m_latest; // the one request the worker should still serve
+    std::unique_ptr<DecodeWorker> m_worker;
+    QSocketNotifier* m_results = nullptr;
+    std::shared_ptr<FrameCache> m_cache; // the open video's, decoded on the worker's thread
+    std::unique_ptr<BackgroundDecoder> m_background;
     quint64 m_requestId = 0;
     bool m_inFlight = false;
 
@@ -89,6 +118,20 @@ private:
     double m_clockBase = 0; // frame time at m_clockStart
     std::shared_ptr<const Frame> m_ready; // decoded ahead, drawn when due
     std::int64_t m_skipped = 0;
+    double m_speed = 1.0;
+
+    std::unique_ptr<SoundOutput> m_sound;
+    std::unique_ptr<AudioStream> m_audio; // the open video's sound; null when it has none
+    QString m_soundProblem;               // why the open video has no sound to play
+    bool m_soundNoted = false;            // a note was given for the open video
+    bool m_muted = false;
+    double m_volume = 1.0;
+    bool m_soundPlaying = false;
+    double m_soundBase = 0;               // media time of the sound's first sample
+    std::int64_t m_soundWritten = 0;      // sample frames given to the output
+    double m_soundLastPlayed = -1;        // for noticing an output that stopped playing
+    Clock::time_point m_soundLastAdvance;
+    std::vector<std::int16_t> m_soundChunk;
 };
 
 } // namespace rira

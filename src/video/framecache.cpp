@@ -23,25 +23,61 @@ void FrameCache::setOutputSize(int width, int height)
     if (width == m_source->outputWidth() && height == m_source->outputHeight())
         return;
     m_source->setOutputSize(width, height);
+    const std::lock_guard lock(m_lock);
+    m_width = width > 0 ? width : m_source->sourceWidth();
+    m_height = height > 0 ? height : m_source->sourceHeight();
     m_frames.clear();
     m_bytes = 0;
 }
 
+std::pair<int, int> FrameCache::outputSize() const
+{
+    const std::lock_guard lock(m_lock);
+    if (m_width > 0 && m_height > 0)
+        return { m_width, m_height };
+    return { m_source->sourceWidth(), m_source->sourceHeight() };
+}
+
 std::size_t FrameCache::frameBytes() const
 {
-    const std::size_t w = m_source->outputWidth() > 0 ? m_source->outputWidth() : m_source->sourceWidth();
-    const std::size_t h = m_source->outputHeight() > 0 ? m_source->outputHeight() : m_source->sourceHeight();
-    return std::max<std::size_t>(w * h * 4, 1);
+    const auto [w, h] = outputSize();
+    return std::max<std::size_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 1);
+}
+
+bool FrameCache::contains(std::int32_t n) const
+{
+    const std::lock_guard lock(m_lock);
+    return m_frames.count(n) != 0;
+}
+
+std::size_t FrameCache::size() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_frames.size();
+}
+
+void FrameCache::offer(std::shared_ptr<const Frame> frame)
+{
+    const std::lock_guard lock(m_lock);
+    const int w = m_width > 0 ? m_width : m_source->sourceWidth();
+    const int h = m_height > 0 ? m_height : m_source->sourceHeight();
+    if (frame->width != w || frame->height != h || m_frames.count(static_cast<std::int32_t>(frame->number)))
+        return;
+    store(std::move(frame));
 }
 
 FrameResult FrameCache::getFrame(std::int32_t n, Access access)
 {
     const std::int32_t last = m_last;
     m_last = n;
-    if (auto it = m_frames.find(n); it != m_frames.end()) {
-        it->second.used = ++m_clock;
-        return { it->second.frame, {} };
+    {
+        const std::lock_guard lock(m_lock);
+        if (auto it = m_frames.find(n); it != m_frames.end()) {
+            it->second.used = ++m_clock;
+            return { it->second.frame, {} };
+        }
     }
+    ++m_misses;
     if (access == Access::Playing)
         return decodeKeeping(n, n);
     if (last >= 0 && n < last && last - n <= kBackStepReach) {
@@ -65,6 +101,7 @@ FrameResult FrameCache::decodeKeeping(std::int32_t from, std::int32_t n)
     result.error = m_source->decodeRange(from, n, [&](std::shared_ptr<const Frame> f) {
         if (f->number == n)
             result.frame = f;
+        const std::lock_guard lock(m_lock);
         store(std::move(f));
     });
     if (!result.error && !result.frame)

@@ -1,13 +1,17 @@
 // Keeps recently decoded frames at display size around a FrameSource, so that a run of back steps
 // costs one decode of the group before them and a copy per step after that. A jump keeps the second
-// of frames before its target as well, so the first back steps after it cost nothing.
+// of frames before its target as well, so the first back steps after it cost nothing. getFrame runs
+// on one thread at a time; offer, contains, size and misses may be called from any thread (the
+// background decoder fills the cache from its own).
 #pragma once
 
 #include "framesource.h"
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace rira {
 
@@ -26,8 +30,15 @@ public:
     // before it. Playback only wants each frame once, and keeps no more than it shows.
     enum class Access { Still, Playing };
     FrameResult getFrame(std::int32_t n, Access access = Access::Still);
-    bool contains(std::int32_t n) const { return m_frames.count(n) != 0; }
-    std::size_t size() const { return m_frames.size(); }
+    // A frame decoded elsewhere (by the background decoder): kept when it has the output size.
+    void offer(std::shared_ptr<const Frame> frame);
+    bool contains(std::int32_t n) const;
+    std::size_t size() const;
+    std::size_t budgetBytes() const { return m_budget; }
+    std::size_t frameBytes() const;
+    std::pair<int, int> outputSize() const;
+    // How many getFrame calls had to decode (the rest were served from what was kept).
+    std::uint64_t misses() const { return m_misses.load(); }
 
 private:
     struct Entry {
@@ -36,9 +47,8 @@ private:
     };
     // Decodes from..n (from may be n), keeps them all and gives n.
     FrameResult decodeKeeping(std::int32_t from, std::int32_t n);
-    void store(std::shared_ptr<const Frame> frame);
+    void store(std::shared_ptr<const Frame> frame); // with m_lock held
     void evict();
-    std::size_t frameBytes() const;
 
     std::unique_ptr<FrameSource> m_source;
     std::size_t m_budget;
@@ -46,6 +56,10 @@ private:
     std::map<std::int32_t, Entry> m_frames;
     std::uint64_t m_clock = 0;
     std::int32_t m_last = -1; // the frame asked for last
+    int m_width = 0; // output size, readable from any thread
+    int m_height = 0;
+    std::atomic<std::uint64_t> m_misses { 0 };
+    mutable std::mutex m_lock; // guards m_frames, m_bytes, m_clock, m_width, m_height
 };
 
 } // namespace rira

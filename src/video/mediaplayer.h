@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,9 @@ struct OpenResult {
     bool cancelled = false;
     QString error; // why the file could not be opened, when !ok && !cancelled
 };
+
+// The playing speeds offered, slowest first, as factors of the video's own rate.
+inline constexpr std::array<double, 6> kPlaybackSpeeds { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0 };
 
 class MediaPlayer : public QObject {
     Q_OBJECT
@@ -62,9 +66,21 @@ public:
     // nothing when no video is open or the frame is outside it.
     virtual std::optional<double> FrameTime(std::int32_t frame) const = 0;
 
+    // Playing speed, one of kPlaybackSpeeds (others are ignored). Frames are
+    // drawn and reported exactly at every speed; above 1 those whose time passed while decoding are
+    // skipped. Takes effect at once, also while playing.
+    virtual void SetSpeed(double factor) { (void)factor; }
+    virtual double Speed() const { return 1.0; }
+    // Sound plays only at speed 1 and when not muted; volume 0 (silent) .. 1 (full).
+    virtual void SetMuted(bool muted) { (void)muted; }
+    virtual void SetVolume(double volume) { (void)volume; }
+
 signals:
     // Every 100 ms while a video is open, on the user-interface thread.
     void PositionReport();
+    // Why the video plays silently (no sound in it, no sound device, sound that cannot be decoded);
+    // at most once per video opened.
+    void SoundNote(const QString& text);
 };
 
 } // namespace rira

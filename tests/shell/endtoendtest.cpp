@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -119,6 +120,35 @@ namespace {
         expectStill(paused + 1);
         click("cmdPause"); // Continue
         QTRY_VERIFY_WITH_TIMEOUT(currentFrame() > paused + 5, 20000);
+    }
+
+    TEST_F(EndToEnd, SpeedKeysChangeHowFastButNeverWhichFrameIsReported)
+    {
+        openVideo(VideoKind::Mpeg2Program);
+        expectStill(0);
+        button("cmdPlay")->setFocus(); // the keys act outside text boxes
+        QTest::keyClick(button("cmdPlay"), Qt::Key_BracketRight);
+        QTest::keyClick(button("cmdPlay"), Qt::Key_BracketRight);
+        EXPECT_EQ(player.Speed(), 4.0);
+        EXPECT_TRUE(control<QLabel>("lblPlayback")->text().startsWith(QStringLiteral("Speed 4×")));
+        click("cmdPlay");
+        QTRY_VERIFY_WITH_TIMEOUT(currentFrame() >= 100, 20000);
+        click("cmdPause");
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+        const std::int32_t paused = currentFrame();
+        expectStill(paused);
+
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(button("cmdPlay"), Qt::Key_BracketLeft);
+        EXPECT_EQ(player.Speed(), 0.5);
+        click("cmdPause"); // Continue, at half speed
+        QTRY_VERIFY_WITH_TIMEOUT(currentFrame() > paused + 2, 20000);
+        click("cmdPause");
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+        const std::int32_t halfSpeedStop = currentFrame();
+        expectStill(halfSpeedStop);
+        click("cmdFrameBack"); // a step is one frame at any speed
+        expectStill(halfSpeedStop - 1);
     }
 
     TEST_F(EndToEnd, RefusedVideoKeepsTheOneShown)

@@ -78,6 +78,19 @@ public:
         return frame * 1001.0 / 30000.0;
     }
 
+    // Speed and sound settings as last set (kept apart from `calls`: they come at any time).
+    double speed = 1.0;
+    bool muted = false;
+    double volume = 1.0;
+    void SetSpeed(double factor) override
+    {
+        if (factor >= 0.125 && factor <= 4)
+            speed = factor;
+    }
+    double Speed() const override { return speed; }
+    void SetMuted(bool m) override { muted = m; }
+    void SetVolume(double v) override { volume = v; }
+
     // A position report of frame `frame`, as the player sends it every 100 ms.
     void report(std::int32_t frame)
     {

@@ -1,5 +1,6 @@
 // The player through a real VideoView: after every command the picture drawn, the position
 // reported and the frame asked for are one and the same.
+#include "waiting.h"
 #include "video/ffmpegplayer.h"
 #include "video/videoview.h"
 #include "videofixtures.h"
@@ -25,32 +26,11 @@ inline void PrintTo(const QString& text, std::ostream* out)
 namespace {
 
 constexpr int kFrames = 400;
-constexpr int kPatience = 20000; // ms; generous, for sanitizer builds on a busy machine
 
 QTemporaryDir& fixtureDir()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = kPatience)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 class PlayerTest : public ::testing::Test {
