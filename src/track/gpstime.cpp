@@ -131,6 +131,21 @@ std::optional<std::int32_t> TrackTimes::findTimeOfDay(std::int64_t timeOfDay) co
     return lastAtOrBefore(at);
 }
 
+namespace {
+
+    // A record's time for a message: as the track keeps it, or, where the kept 10 characters cut the
+    // time short ("12:34:56.789" kept as "12:34:56.7"), the time as read from the whole item.
+    std::string shownTime(const TrackTable& table, std::int32_t line)
+    {
+        const std::string_view kept = gpsTimeText(table.gpsTime(line));
+        const std::int32_t whole = table.gpsTimeOfDay(line);
+        if (ReadGpsTime(kept) != std::optional<std::int64_t> { whole })
+            return FormatGpsTime(whole);
+        return showable(trimmed(kept));
+    }
+
+} // namespace
+
 TrackTimesResult CheckTrackTimes(const TrackTable& table)
 {
     const std::int32_t count = table.count();
@@ -138,19 +153,20 @@ TrackTimesResult CheckTrackTimes(const TrackTable& table)
     millis.reserve(static_cast<std::size_t>(count));
     std::int64_t previousOfDay = 0;
     for (std::int32_t line = 1; line <= count; ++line) {
-        const std::string_view kept = gpsTimeText(table.gpsTime(line));
-        const std::optional<std::int64_t> ofDay = ReadGpsTime(kept);
-        if (!ofDay) {
+        const std::int32_t ofDay = table.gpsTimeOfDay(line);
+        if (ofDay == kNoGpsTime) {
             GpsTimeFault fault;
             fault.record = line;
-            fault.found = showable(trimmed(kept));
+            const UnreadableGpsTime& unreadable = table.firstUnreadableGpsTime;
+            fault.found = showable(trimmed(
+                unreadable.line == line ? std::string_view(unreadable.text) : gpsTimeText(table.gpsTime(line))));
             fault.kind = fault.found.empty() ? GpsTimeFault::Kind::Empty : GpsTimeFault::Kind::Unreadable;
             return { std::nullopt, std::move(fault) };
         }
         if (line == 1) {
-            millis.push_back(*ofDay);
+            millis.push_back(ofDay);
         } else {
-            std::int64_t step = *ofDay - previousOfDay;
+            std::int64_t step = ofDay - previousOfDay;
             if (step < -halfDay)
                 step += kMillisPerDay; // past midnight
             else if (step > halfDay)
@@ -159,13 +175,13 @@ TrackTimesResult CheckTrackTimes(const TrackTable& table)
                 GpsTimeFault fault;
                 fault.kind = GpsTimeFault::Kind::Backwards;
                 fault.record = line;
-                fault.found = showable(trimmed(kept));
-                fault.before = showable(trimmed(gpsTimeText(table.gpsTime(line - 1))));
+                fault.found = shownTime(table, line);
+                fault.before = shownTime(table, line - 1);
                 return { std::nullopt, std::move(fault) };
             }
             millis.push_back(millis.back() + step);
         }
-        previousOfDay = *ofDay;
+        previousOfDay = ofDay;
     }
     return { TrackTimes(std::move(millis)), std::nullopt };
 }

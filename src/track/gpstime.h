@@ -19,8 +19,9 @@ constexpr std::int64_t kMillisPerDay = 86'400'000;
 // "hhmmss" or "hhmmss.f…" (hours 00-23, minutes 00-59, seconds 00-60 for a leap second), blanks
 // around it allowed. Fraction digits beyond the millisecond are dropped. Nothing for any other text.
 //
-// A track keeps the first 10 characters of its time item (TrackTable): "hh:mm:ss.fff" is kept as
-// "hh:mm:ss.f", so the colon form holds tenths of a second, while "hhmmss.fff" is kept whole.
+// A track keeps the first 10 characters of its time item for showing and the Time button
+// ("hh:mm:ss.fff" is kept as "hh:mm:ss.f"), and the time read from the whole item for the clock
+// (TrackTable::gpsMillis), so following by GPS time keeps the milliseconds.
 std::optional<std::int64_t> ReadGpsTime(std::string_view text);
 
 // A time of day for messages: "hh:mm:ss" with as many decimals as the milliseconds need (".5", ".25").
@@ -77,7 +78,8 @@ struct TrackTimesResult {
     std::optional<GpsTimeFault> fault; // otherwise: the first record at fault
 };
 
-// Reads the time of every record of `table` in one pass; stops at the first record at fault.
+// Puts the time of every record of `table` (read from its whole item) on one clock in one pass; stops at
+// the first record at fault.
 TrackTimesResult CheckTrackTimes(const TrackTable& table);
 
 } // namespace rira

@@ -1,5 +1,6 @@
 #include "trackreader.h"
 
+#include "gpstime.h"
 #include "numbertext.h"
 
 #include <algorithm>
@@ -132,6 +133,7 @@ namespace {
         adviseLargePages(t.lngItem11);
         adviseLargePages(t.lngItem12);
         adviseLargePages(t.dblItem13);
+        adviseLargePages(t.gpsMillis);
     }
 
     // Reads items off blocks of the file. Items may end at a block's end; feed() then stops before
@@ -168,6 +170,10 @@ namespace {
         const std::string& m_file;
         TrackTable& m_table;
         TrackRecord m_record;
+        // The record's GPS time read from its whole item, and the item itself when no time reads there
+        // and it is the track's first such item.
+        std::int32_t m_timeOfDay = kNoGpsTime;
+        std::string m_unreadableTime;
         std::int64_t m_records = 0; // records complete
         int m_item = 0; // items of the current record read so far
         std::int64_t m_line = 1; // text line of the next character
@@ -304,7 +310,7 @@ namespace {
             p = q;
 
             if (++m_item == itemsPerRecord) {
-                m_table.append(m_record);
+                m_table.append(m_record, m_timeOfDay, m_unreadableTime);
                 m_item = 0;
                 ++m_records;
             }
@@ -346,6 +352,11 @@ namespace {
             GpsTime& t = m_record.strGPSTime;
             t.fill(' ');
             std::memcpy(t.data(), value.data(), std::min(value.size(), t.size()));
+            // The time itself at full precision: "hh:mm:ss.fff" is longer than the kept text.
+            const std::optional<std::int64_t> timeOfDay = ReadGpsTime(value);
+            m_timeOfDay = timeOfDay ? static_cast<std::int32_t>(*timeOfDay) : kNoGpsTime;
+            if (!timeOfDay && m_table.firstUnreadableGpsTime.line == 0)
+                m_unreadableTime.assign(value.substr(0, kUnreadableTimeKept));
             return true;
         }
         case 2:
@@ -404,7 +415,7 @@ namespace {
     }
 
     // The bytes of one record in the table's columns.
-    constexpr std::int64_t tableBytesPerRecord = sizeof(std::int32_t) * 3 + sizeof(GpsTime)
+    constexpr std::int64_t tableBytesPerRecord = sizeof(std::int32_t) * 4 + sizeof(GpsTime)
         + sizeof(std::int16_t) * 2 + sizeof(double) * 7;
     // The most records reserved at once: the columns of a longer track grow as they fill, so that a
     // guess from a first block that is not typical of the file never asks for more than this.

@@ -1,5 +1,7 @@
 #include "tracktable.h"
 
+#include "gpstime.h"
+
 namespace rira {
 
 void TrackTable::reserve(std::size_t n)
@@ -17,10 +19,23 @@ void TrackTable::reserve(std::size_t n)
     lngItem11.reserve(n);
     lngItem12.reserve(n);
     dblItem13.reserve(n);
+    gpsMillis.reserve(n);
 }
 
 void TrackTable::append(const TrackRecord& r)
 {
+    const std::string_view kept = gpsTimeText(r.strGPSTime);
+    const std::optional<std::int64_t> timeOfDay = ReadGpsTime(kept);
+    append(r, timeOfDay ? static_cast<std::int32_t>(*timeOfDay) : kNoGpsTime, kept);
+}
+
+void TrackTable::append(const TrackRecord& r, std::int32_t timeOfDay, std::string_view wholeItem)
+{
+    if (timeOfDay == kNoGpsTime && firstUnreadableGpsTime.line == 0) {
+        firstUnreadableGpsTime.line = count() + 1;
+        firstUnreadableGpsTime.text = std::string(wholeItem.substr(0, kUnreadableTimeKept));
+    }
+    gpsMillis.push_back(timeOfDay);
     intRealLine.push_back(r.intRealLine);
     strGPSTime.push_back(r.strGPSTime);
     intItem3.push_back(r.intItem3);

@@ -77,8 +77,11 @@ void Track(const std::uint8_t* data, std::size_t size)
     const auto n = static_cast<std::size_t>(t.count());
     check(n >= 1, "a table has records");
     check(t.intRealLine.size() == n && t.strGPSTime.size() == n && t.intItem3.size() == n && t.dblItem6.size() == n
-            && t.intItem10.size() == n && t.lngItem11.size() == n && t.lngItem12.size() == n && t.dblItem13.size() == n,
+            && t.intItem10.size() == n && t.lngItem11.size() == n && t.lngItem12.size() == n && t.dblItem13.size() == n
+            && t.gpsMillis.size() == n,
         "columns of one length");
+    for (const std::int32_t ms : t.gpsMillis)
+        check(ms == kNoGpsTime || (ms >= 0 && ms < 86'401'000), "a GPS time is a time of day");
     for (std::size_t i = 0; i < n; ++i)
         check(std::isfinite(t.dblLatitude[i]) && std::isfinite(t.dblLongitude[i]), "finite coordinates");
     // Every record has 13 items, all but the time of one character at least, and 12 separators.

@@ -2,6 +2,7 @@
 // against the one-record-per-3-frames rule on the same anchor.
 #include "sync/gpsfollow.h"
 #include "sync/follow.h"
+#include "track/trackreader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace rira;
@@ -94,6 +96,48 @@ TEST(FollowByGpsTime, FindsTheRecordLoggedAtEachFrame)
         EXPECT_EQ(FollowLineByGpsTime(c.times, c.syncLine, syncSeconds, frameSeconds), c.byGpsTime);
         EXPECT_EQ(FollowLine(c.syncLine, c.syncFrame, c.frame, c.times.count()), c.byFrames);
     }
+}
+
+// A logger at 18 Hz writing "hh:mm:ss.fff": ten seconds from noon, read by the track reader, record k
+// logged at k * 1000 / 18 ms rounded. Kept to tenths, records 3 and 4 (.111 and .167) would share a time.
+TrackTimes eighteenHz()
+{
+    std::string file;
+    for (int k = 0; k < 180; ++k) {
+        const int ms = (k * 1000 + 9) / 18;
+        char line[128];
+        std::snprintf(line, sizeof line, "%d,12:00:%02d.%03d,3,4447.72882,9215.10000,6.5,7.25,8,9,10,11,12,13.5\r\n",
+            k + 1, ms / 1000, ms % 1000);
+        file += line;
+    }
+    const TrackReadResult read = ReadTrackBytes(file, "18hz.DAT");
+    EXPECT_TRUE(read.table);
+    if (!read.table)
+        return TrackTimes({});
+    EXPECT_EQ(gpsTimeText(read.table->gpsTime(4)), "12:00:00.1"); // shown as the file's first 10 characters
+    auto checked = CheckTrackTimes(*read.table);
+    EXPECT_TRUE(checked.times);
+    return checked.times.value_or(TrackTimes({}));
+}
+
+TEST(FollowByGpsTime, EighteenHertzMillisecondTimesFollowToTheirOwnRecord)
+{
+    const TrackTimes times = eighteenHz();
+    ASSERT_EQ(times.count(), 180);
+    EXPECT_EQ(times.millis(4), noon + 167);
+    const std::vector<double> video = ntscFrameTimes(300);
+    // Every frame of ten seconds at 29.97 fps, anchored at record 1 and frame 0: the record whose time
+    // is the last not later than the frame's, found from the logged milliseconds.
+    for (std::int32_t f = 0; f < 299; ++f) {
+        const std::int64_t frameMillis = f * 1001 / 30; // whole milliseconds, rounded down
+        std::int32_t expected = 1;
+        for (std::int32_t k = 0; k < 180; ++k)
+            if ((k * 1000 + 9) / 18 <= frameMillis)
+                expected = k + 1;
+        ASSERT_EQ(FollowLineByGpsTime(times, 1, 0.0, video[static_cast<std::size_t>(f)]), expected) << "frame " << f;
+    }
+    // Frame 4 (133.47 ms) is after record 3 (111 ms) and before record 4 (167 ms): tenths would show 4.
+    EXPECT_EQ(FollowLineByGpsTime(times, 1, 0.0, video[4]), 3);
 }
 
 TEST(FollowByGpsTime, RepeatedTimesFollowToTheLaterRecord)

@@ -2,6 +2,7 @@
 // repeated fixes, and a clear refusal naming the first record whose time is empty, unreadable or
 // going backwards.
 #include "track/gpstime.h"
+#include "track/navigation.h"
 #include "track/trackreader.h"
 
 #include <QTemporaryDir>
@@ -140,6 +141,30 @@ TEST(TrackTimesCheck, TwelveHoursBackIsBackwardsMoreIsTheNextDay)
     EXPECT_EQ(back.fault->kind, GpsTimeFault::Kind::Backwards);
 }
 
+TEST(TrackTimesCheck, KeepsTheMillisecondsTheShownTextCuts)
+{
+    // 18 Hz in "hh:mm:ss.fff": the time shown and searched by the Time button is the first 10
+    // characters as always, and the clock holds the whole time.
+    const std::vector<std::string> items { "12:00:00.000", "12:00:00.056", "\"12:00:00.111\"", "12:00:00.167",
+        "120000.222", "120000.2778", "12:00:00.333" };
+    const TrackTable t = trackOf(items);
+    const std::vector<std::string> shown { "12:00:00.0", "12:00:00.0", "12:00:00.1", "12:00:00.1", "120000.222",
+        "120000.277", "12:00:00.3" };
+    const std::vector<std::int64_t> ms { 0, 56, 111, 167, 222, 277, 333 };
+    const auto result = CheckTrackTimes(t);
+    ASSERT_TRUE(result.times) << result.fault->message();
+    for (std::int32_t line = 1; line <= t.count(); ++line) {
+        const auto i = static_cast<std::size_t>(line - 1);
+        EXPECT_EQ(gpsTimeText(t.gpsTime(line)), shown[i]) << line;
+        EXPECT_EQ(result.times->millis(line), hms(12, 0, 0) + ms[i]) << line;
+        EXPECT_EQ(result.times->lastAtOrBefore(hms(12, 0, 0) + ms[i]), line);
+    }
+    EXPECT_EQ(result.times->findTimeOfDay(hms(12, 0, 0, 120)), 3);
+    // The Time button compares the shown text's first nine characters: its first match, as before.
+    EXPECT_EQ(FindByTime(t, "12:00:00.1"), 1);
+    EXPECT_EQ(FindByTime(t, "120000.27"), 6);
+}
+
 TEST(TrackTimesCheck, NamesTheFirstRecordAtFault)
 {
     struct Case {
@@ -158,7 +183,7 @@ TEST(TrackTimesCheck, NamesTheFirstRecordAtFault)
             "record 3: expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found \"12:3x:56\"" },
         { { "\"2024-01-01 12:00:00\"" }, K::Unreadable, 1,
             "record 1: expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found "
-            "\"2024-01-01\"" },
+            "\"2024-01-01 12:00:00\"" }, // the whole item
         { { "\"12:00\xe9\"" }, K::Unreadable, 1,
             "record 1: expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found "
             "\"12:00\\xE9\"" },
@@ -166,6 +191,11 @@ TEST(TrackTimesCheck, NamesTheFirstRecordAtFault)
             "record 4: the GPS time goes backwards: \"12:00:00.0\" after \"12:00:00.1\" in record 3" },
         { { "120004", "\"120003.5\"" }, K::Backwards, 2,
             "record 2: the GPS time goes backwards: \"120003.5\" after \"120004\" in record 1" },
+        // Beyond the shown 10 characters: the times as read from the whole items.
+        { { "12:00:00.150", "12:00:00.140" }, K::Backwards, 2,
+            "record 2: the GPS time goes backwards: \"12:00:00.14\" after \"12:00:00.15\" in record 1" },
+        { { "12:00:00.1x5" }, K::Unreadable, 1,
+            "record 1: expected a GPS time (hh:mm:ss, hh:mm:ss.f, hhmmss or hhmmss.f), found \"12:00:00.1x5\"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
