@@ -269,6 +269,9 @@ bool frmMediaViewer::filterKeys(QObject* watched, QEvent* event)
         && combination.keyboardModifiers() == Qt::ShiftModifier;
     const QKeySequence unshifted(combination.key());
     for (const QAction* action : findChildren<QAction*>()) {
+        // Windows of their own (the track map) keep their keys to themselves.
+        if (const auto* owner = qobject_cast<const QWidget*>(action->parent()); owner && owner->window() != this)
+            continue;
         if (action->shortcuts().contains(sequence)
             || (shiftedSign && action->shortcuts().contains(unshifted))) {
             known = true;

@@ -170,6 +170,8 @@ QString kindName(VideoKind kind)
         return QStringLiteral("msmpeg4v2_avi");
     case VideoKind::MsMpeg4v3Avi:
         return QStringLiteral("msmpeg4v3_avi");
+    case VideoKind::H264Transport:
+        return QStringLiteral("h264_ts");
     }
     return {};
 }
