@@ -15,7 +15,9 @@ namespace {
 
     std::optional<double> rounded(std::optional<double> value, double steps)
     {
-        if (!value || !std::isfinite(*value))
+        // A value this large has no digits below the step to round away, and scaling it could
+        // overflow to infinity, which would leave its cell empty.
+        if (!value || !std::isfinite(*value) || std::fabs(*value) * steps >= 0x1p52)
             return value;
         return std::round(*value * steps) / steps;
     }
@@ -36,6 +38,9 @@ QString CsvField(const QString& value)
 
 QByteArray CsvRow(const QStringList& fields)
 {
+    // A row of one empty field would be an empty line, which CSV readers skip.
+    if (fields.size() == 1 && fields.front().isEmpty())
+        return QByteArrayLiteral("\"\"\r\n");
     QString row;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)

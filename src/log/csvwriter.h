@@ -17,7 +17,8 @@ namespace rira {
 // quote, a line break or a leading or trailing space, else as it is.
 QString CsvField(const QString& value);
 
-// One row: the fields quoted as needed, joined by commas, ending with CRLF, in UTF-8.
+// One row: the fields quoted as needed, joined by commas, ending with CRLF, in UTF-8. A row of one
+// empty field is written "" (an empty line is no row to a reader).
 QByteArray CsvRow(const QStringList& fields);
 
 // A number in its shortest form that reads back to the same value, with '.' for the decimal point

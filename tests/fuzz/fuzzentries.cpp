@@ -1,4 +1,5 @@
 #include "fuzzentries.h"
+#include "fuzzcheck.h"
 
 #include "track/numbertext.h"
 #include "track/trackreader.h"
@@ -11,8 +12,6 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -23,19 +22,6 @@ extern "C" {
 namespace rira::fuzz {
 
 namespace {
-
-    // Stops with the reason: libFuzzer keeps the input, a test reports the crash.
-    [[noreturn]] void fault(const char* what, std::string_view detail = {})
-    {
-        std::fprintf(stderr, "fuzz fault: %s: \"%.*s\"\n", what, static_cast<int>(detail.size()), detail.data());
-        std::abort();
-    }
-
-    void check(bool ok, const char* what, std::string_view detail = {})
-    {
-        if (!ok)
-            fault(what, detail);
-    }
 
     // Significant digits of a decimal text: a double keeps every decimal of at most 15 of them.
     int significantDigits(std::string_view text)

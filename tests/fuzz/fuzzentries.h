@@ -15,5 +15,11 @@ void Track(const std::uint8_t* data, std::size_t size);
 void NumberText(const std::uint8_t* data, std::size_t size);
 // The bytes as a video file in memory-backed storage: opened, indexed, and a few frames decoded.
 void Video(const std::uint8_t* data, std::size_t size);
+// The log's recovery journal reader on the bytes as a journal file: a refusal says where; a journal
+// it accepts, written back, reads again the same and writes again the same bytes.
+void Journal(const std::uint8_t* data, std::size_t size);
+// The CSV writer's quoting, as a round trip through an RFC 4180 reader: the bytes (as UTF-8) split
+// into rows at 0x1E and into fields at 0x1F; the first byte chooses plain rows or whole log entries.
+void Csv(const std::uint8_t* data, std::size_t size);
 
 } // namespace rira::fuzz

@@ -5,6 +5,7 @@
 #include "log/durablefile.h"
 #include "track/tracktable.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -27,6 +28,25 @@ namespace {
         };
         for (const auto& [value, expected] : cases)
             EXPECT_EQ(CsvField(QString::fromUtf8(value)).toStdString(), expected) << value;
+    }
+
+    // Read back by an independent reader, as a statistics program reads the file.
+    TEST(CsvRow, RowsOfOneEmptyFieldAreNotLost)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rows.csv"));
+        const std::vector<QStringList> rows { { QStringLiteral("a") }, { QString() }, { QString(), QString() },
+            { QStringLiteral("b") }, { QString() } };
+        QByteArray bytes;
+        for (const QStringList& row : rows)
+            bytes += CsvRow(row);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const test::CsvReadResult read = test::ReadCsvWithPython(path);
+        ASSERT_TRUE(read.rows) << read.error.toStdString();
+        EXPECT_EQ(*read.rows, rows);
     }
 
     TEST(CsvNumber, ShortestRoundTripWithAPointAndNoExponentWhateverTheLocale)
