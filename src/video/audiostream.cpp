@@ -1,6 +1,6 @@
 #include "audiostream.h"
+#include "mediaopen.h"
 
-#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -59,11 +59,11 @@ std::unique_ptr<AudioStream> AudioStream::open(const QString& path, QString* why
     };
     std::unique_ptr<AudioStream> s(new AudioStream);
     Impl& d = *s->d;
-    const QByteArray native = QFile::encodeName(path);
-    if (avformat_open_input(&d.fmt, native.constData(), nullptr, nullptr) < 0) {
-        d.fmt = nullptr;
+    const MediaOpenResult opened = OpenMediaFile(&d.fmt, path);
+    if (!opened.refusal.isEmpty())
+        return fail(opened.refusal);
+    if (opened.code < 0)
         return fail(QStringLiteral("the file cannot be read"));
-    }
     if (avformat_find_stream_info(d.fmt, nullptr) < 0)
         return fail(QStringLiteral("the streams of the file cannot be read"));
     const AVCodec* codec = nullptr;

@@ -1,4 +1,5 @@
 #include "framesource_impl.h"
+#include "mediaopen.h"
 #include "pictureheaders.h"
 
 extern "C" {
@@ -62,14 +63,13 @@ FrameError FrameSource::open(const QString& path, const IndexProgress& progress)
     if (info.size() == 0)
         return { FrameErrorKind::NotSupported, QStringLiteral("the file %1 is empty").arg(path) };
 
-    const QByteArray native = QFile::encodeName(path);
-    int rc = avformat_open_input(&d->fmt, native.constData(), nullptr, nullptr);
-    if (rc < 0) {
-        d->fmt = nullptr;
+    const MediaOpenResult opened = OpenMediaFile(&d->fmt, path);
+    if (!opened.refusal.isEmpty())
+        return { FrameErrorKind::NotSupported, QStringLiteral("%1: %2").arg(path, opened.refusal) };
+    if (opened.code < 0)
         return { FrameErrorKind::NotSupported,
-            QStringLiteral("%1 is not a video file that can be read (%2)").arg(path, avError(rc)) };
-    }
-    rc = avformat_find_stream_info(d->fmt, nullptr);
+            QStringLiteral("%1 is not a video file that can be read (%2)").arg(path, avError(opened.code)) };
+    int rc = avformat_find_stream_info(d->fmt, nullptr);
     if (rc < 0)
         return { FrameErrorKind::NotSupported,
             QStringLiteral("%1: the streams of the file cannot be read (%2)").arg(path, avError(rc)) };
