@@ -3,6 +3,8 @@
 #include "sync/gpsfollow.h"
 #include "track/gpstime.h"
 
+#include "medianreporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,29 +62,6 @@ void BM_FollowByGpsTime(benchmark::State& state)
 }
 BENCHMARK(BM_FollowByGpsTime)->Unit(benchmark::kNanosecond)->MinTime(0.5)->Repetitions(5);
 
-// Keeps the median time of each benchmark for the summary lines.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter()
-        : ConsoleReporter(OO_Tabular)
-    {
-    }
-    double checkMillis = 0.0;
-    double followNanos = 0.0;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
-                continue;
-            if (run.run_name.function_name == "BM_CheckTimes")
-                checkMillis = run.GetAdjustedRealTime();
-            else if (run.run_name.function_name == "BM_FollowByGpsTime")
-                followNanos = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,10 +70,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     track();
-    MedianReporter reporter;
+    rira::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("gps_times_check_1M_records: %.1f ms\n", reporter.checkMillis);
-    std::printf("follow_by_gps_time_per_report: %.0f ns\n", reporter.followNanos);
+    std::printf("gps_times_check_1M_records: %.1f ms\n", reporter.time("BM_CheckTimes"));
+    std::printf("follow_by_gps_time_per_report: %.0f ns\n", reporter.time("BM_FollowByGpsTime"));
     return 0;
 }

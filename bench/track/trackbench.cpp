@@ -2,6 +2,8 @@
 // whole again and again.
 #include "track/trackreader.h"
 
+#include "medianreporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -69,27 +71,6 @@ void BM_LoadTrack(benchmark::State& state)
 // median of their rates is the figure.
 BENCHMARK(BM_LoadTrack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 
-// Passes everything to the console, without colour codes so that the summary line can be picked out of
-// piped output, and keeps the median load rate for that line.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    RateReporter()
-        : ConsoleReporter(OO_Tabular)
-    {
-    }
-    double bytesPerSecond = 0.0;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            const auto it = run.counters.find("bytes_per_second");
-            if (!run.error_occurred && it != run.counters.end() && run.run_type == Run::RT_Aggregate
-                && run.aggregate_name == "median")
-                bytesPerSecond = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,9 +80,9 @@ int main(int argc, char** argv)
         return 1;
     TrackFile file;
     g_file = &file;
-    RateReporter reporter;
+    rira::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("track_load_1M_records: %.1f MB/s\n", reporter.bytesPerSecond / 1e6);
+    std::printf("track_load_1M_records: %.1f MB/s\n", reporter.counter("BM_LoadTrack", "bytes_per_second") / 1e6);
     return 0;
 }

@@ -17,28 +17,27 @@ public:
 
     virtual ~Dialogs() = default;
 
-    // Open-file dialog for an existing file. `filter` is in Qt's form ("GPS Data (*.DAT);;All
-    // Files (*)"). Returns the chosen full path, or an empty text when the user cancelled.
-    virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
-
-    // Save-file dialog. `selectedFilter` receives the filter the user picked (may be null).
-    // Returns the chosen full path, or an empty text when the user cancelled.
-    virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
-        QString* selectedFilter)
+    // Open-file dialog for an existing file, starting in `folder` (empty: the dialog's own choice).
+    // `filter` is in Qt's form ("GPS Data (*.DAT);;All Files (*)"). Returns the chosen full path,
+    // or an empty text when the user cancelled.
+    virtual QString openFileIn(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
         = 0;
 
-    // The same two dialogs, starting in `folder` (empty: the dialog's own choice). Dialogs that
-    // have no folder to show may leave these as they are.
-    virtual QString openFileIn(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
-    {
-        Q_UNUSED(folder);
-        return openFile(parent, title, filter);
-    }
+    // Save-file dialog, starting in `folder` (empty: the dialog's own choice). `selectedFilter`
+    // receives the filter the user picked (may be null). Returns the chosen full path, or an empty
+    // text when the user cancelled.
     virtual QString saveFileIn(QWidget* parent, const QString& title, const QString& filter,
         QString* selectedFilter, const QString& folder)
+        = 0;
+
+    // The same two dialogs where the dialog chooses the folder to start in.
+    QString openFile(QWidget* parent, const QString& title, const QString& filter)
     {
-        Q_UNUSED(folder);
-        return saveFile(parent, title, filter, selectedFilter);
+        return openFileIn(parent, title, filter, QString());
+    }
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter)
+    {
+        return saveFileIn(parent, title, filter, selectedFilter, QString());
     }
 
     // Modal message box with an OK button.

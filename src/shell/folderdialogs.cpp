@@ -7,7 +7,7 @@
 namespace rira {
 
 FolderKeepingDialogs::FolderKeepingDialogs(Dialogs& inner, Settings& settings)
-    : m_inner(inner)
+    : ForwardingDialogs(inner)
     , m_settings(settings)
 {
 }
@@ -38,21 +38,10 @@ void FolderKeepingDialogs::keepFolder(const QString& title, const QString& chose
         m_settings.setValue(folderKey(title), QFileInfo(chosen).absolutePath());
 }
 
-QString FolderKeepingDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)
-{
-    return openFileIn(parent, title, filter, QString());
-}
-
-QString FolderKeepingDialogs::saveFile(
-    QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter)
-{
-    return saveFileIn(parent, title, filter, selectedFilter, QString());
-}
-
 QString FolderKeepingDialogs::openFileIn(
     QWidget* parent, const QString& title, const QString& filter, const QString& folder)
 {
-    const QString chosen = m_inner.openFileIn(parent, title, filter, startFolder(title, folder));
+    const QString chosen = inner().openFileIn(parent, title, filter, startFolder(title, folder));
     keepFolder(title, chosen);
     return chosen;
 }
@@ -61,26 +50,9 @@ QString FolderKeepingDialogs::saveFileIn(QWidget* parent, const QString& title, 
     QString* selectedFilter, const QString& folder)
 {
     const QString chosen
-        = m_inner.saveFileIn(parent, title, filter, selectedFilter, startFolder(title, folder));
+        = inner().saveFileIn(parent, title, filter, selectedFilter, startFolder(title, folder));
     keepFolder(title, chosen);
     return chosen;
-}
-
-void FolderKeepingDialogs::message(QWidget* parent, const QString& caption, const QString& text, Icon icon)
-{
-    m_inner.message(parent, caption, text, icon);
-}
-
-int FolderKeepingDialogs::ask(
-    QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons)
-{
-    return m_inner.ask(parent, caption, text, buttons);
-}
-
-std::optional<QString> FolderKeepingDialogs::askText(
-    QWidget* parent, const QString& caption, const QString& label, const QString& text)
-{
-    return m_inner.askText(parent, caption, label, text);
 }
 
 } // namespace rira

@@ -3,37 +3,28 @@
 // Wraps the real dialogs (or a test's); everything else passes through unchanged.
 #pragma once
 
-#include "seams/dialogs.h"
+#include "seams/forwardingdialogs.h"
 
 namespace rira {
 
 class Settings;
 
-class FolderKeepingDialogs final : public Dialogs {
+class FolderKeepingDialogs final : public ForwardingDialogs {
 public:
     FolderKeepingDialogs(Dialogs& inner, Settings& settings);
 
     // The settings key under which the dialog titled `title` keeps its folder.
     static QString folderKey(const QString& title);
 
-    QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
-    QString saveFile(
-        QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override;
     QString openFileIn(
         QWidget* parent, const QString& title, const QString& filter, const QString& folder) override;
     QString saveFileIn(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter,
         const QString& folder) override;
-    void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) override;
-    int ask(
-        QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons) override;
-    std::optional<QString> askText(
-        QWidget* parent, const QString& caption, const QString& label, const QString& text) override;
 
 private:
     QString startFolder(const QString& title, const QString& given) const;
     void keepFolder(const QString& title, const QString& chosen);
 
-    Dialogs& m_inner;
     Settings& m_settings;
 };
 

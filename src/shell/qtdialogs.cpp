@@ -1,22 +1,45 @@
 #include "qtdialogs.h"
 
+#include "unreadablenames.h"
+
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace rira {
 
-QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)
-{
-    return openFileIn(parent, title, filter, QString());
-}
+namespace {
 
-QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter)
-{
-    return saveFileIn(parent, title, filter, selectedFilter, QString());
-}
+    // A note under the file list of `dialog`, shown while the folder it shows holds names that the
+    // list leaves out because they are not valid text in the system's encoding.
+    void addUnreadableNamesNote(QFileDialog& dialog)
+    {
+        auto* note = new QLabel(&dialog);
+        note->setObjectName(QStringLiteral("unreadableNamesNote"));
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; }"));
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+        auto show = [note](const QString& folder) {
+            const QString text = UnreadableNamesNote(FindUnreadableNames(folder));
+            note->setText(text);
+            note->setVisible(!text.isEmpty());
+        };
+        // directoryEntered comes only from a double click; the model's root follows every move (a
+        // typed path, the side bar, Back).
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, note, show);
+        if (auto* model = dialog.findChild<QFileSystemModel*>())
+            QObject::connect(model, &QFileSystemModel::rootPathChanged, note, show);
+        show(dialog.directory().absolutePath());
+    }
+
+} // namespace
 
 QString QtDialogs::openFileIn(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
 {
@@ -25,6 +48,9 @@ QString QtDialogs::openFileIn(QWidget* parent, const QString& title, const QStri
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, false);
+    // Qt's own dialog, so that it can say which files it cannot list.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    addUnreadableNamesNote(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -7,9 +7,6 @@ namespace rira {
 
 class QtDialogs final : public Dialogs {
 public:
-    QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
-    QString saveFile(
-        QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override;
     QString openFileIn(
         QWidget* parent, const QString& title, const QString& filter, const QString& folder) override;
     QString saveFileIn(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter,

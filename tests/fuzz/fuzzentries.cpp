@@ -13,6 +13,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -105,8 +106,11 @@ void NumberText(const std::uint8_t* data, std::size_t size)
         check(again.has_value(), "a shown coordinate reads back", shown);
         if (significantDigits(shown) <= 15)
             check(formatCoordinate(*again, sep) == shown, "a shown coordinate shows again the same", shown);
+        // Half a step of the fifth decimal, and the error of holding both values as doubles (which
+        // is some 1e-9 in the millions).
         if (std::fabs(*d) < 1e9)
-            check(std::fabs(*again - *d) <= 5.000001e-6, "shown to five decimals", shown);
+            check(std::fabs(*again - *d) <= 5e-6 + std::fabs(*d) * 4 * std::numeric_limits<double>::epsilon(),
+                "shown to five decimals", shown);
     }
 
     // The bytes as a double (any value, NaN and infinity among them), shown by every pattern width.

@@ -35,10 +35,10 @@ namespace {
         QString lastTitle;
         QString lastFilter;
 
-        QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+        QString openFileIn(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 
-        QString saveFile(
-            QWidget*, const QString& title, const QString& filter, QString* selectedFilter) override
+        QString saveFileIn(QWidget*, const QString& title, const QString& filter, QString* selectedFilter,
+            const QString&) override
         {
             ++saveCalls;
             lastTitle = title;

@@ -1,8 +1,7 @@
 // The durable log through the window: the journal after every Log Data, Undo / Redo of logged lines,
 // the CSV export, save places that already exist, recovery choices and journals that cannot be
 // written or read.
-#include "../csvreader.h"
-#include "windowfixture.h"
+#include "logfixture.h"
 
 #include "log/journal.h"
 #include "log/logdocument.h"
@@ -19,30 +18,14 @@ namespace {
 
     const QString kTextFilter = QStringLiteral("Plain text (*.txt)");
 
-    class DurableLog : public WindowTest {
+    class DurableLog : public LogWindowTest {
     protected:
-        QString track;
-        QString logPath;
         void SetUp() override
         {
-            WindowTest::SetUp();
-            track = writeFile(QStringLiteral("drive.DAT"), trackOf(50));
-            loadTrack(track);
-            logPath = dir.filePath(QStringLiteral("fixations.txt"));
+            LogWindowTest::SetUp();
+            prepareLog(50);
         }
-        void logData(const QString& memo)
-        {
-            type("txtMemo", memo);
-            click("cmdRecordData");
-        }
-        LogDocument* log() const { return window->state().objLogApp; }
-        QString documentText() const { return log() ? log()->plainText() : QString(); }
         QAction* action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
-        static QString read(const QString& path)
-        {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
-        }
         QString recoveryFolder() const { return dataDir.path() + QStringLiteral("/recovery"); }
         QStringList recoveryFiles(const QString& pattern) const
         {
@@ -66,12 +49,7 @@ namespace {
             dialogs.saveAnswers.push_back({ csv, QStringLiteral("CSV (*.csv)") });
             window->activateWindow();
             QTest::keyClick(control("Picture1"), Qt::Key_E, Qt::ControlModifier);
-            const CsvReadResult read = ReadCsvWithPython(csv);
-            EXPECT_TRUE(read.rows) << read.error.toStdString();
-            QStringList memos;
-            for (std::size_t i = 1; read.rows && i < read.rows->size(); ++i)
-                memos << (*read.rows)[i].value(10);
-            return memos;
+            return csvMemos(csv);
         }
         // Ctrl+Z or Ctrl+Shift+Z with the focus on the video picture, as the analyst presses them.
         void pressOnPicture(Qt::KeyboardModifiers modifiers)

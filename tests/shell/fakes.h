@@ -120,15 +120,6 @@ public:
     std::deque<int> askAnswers;
     std::deque<std::optional<QString>> textAnswers; // nothing = cancel
 
-    QString openFile(QWidget* parent, const QString& title, const QString& filter) override
-    {
-        return openFileIn(parent, title, filter, QString());
-    }
-    QString saveFile(
-        QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter) override
-    {
-        return saveFileIn(parent, title, filter, selectedFilter, QString());
-    }
     QString openFileIn(QWidget*, const QString& title, const QString& filter, const QString& folder) override
     {
         shown.push_back({ QStringLiteral("open"), title, filter, Icon::None, folder });

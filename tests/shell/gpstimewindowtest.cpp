@@ -47,17 +47,6 @@ namespace {
         }
         void chooseSyncItem(Qt::Key key) { chooseMenuItem("mnuSync", key); }
         void switchFollowGpsTime() { chooseSyncItem(Qt::Key_G); }
-        void anchor(const QString& line, int frame)
-        {
-            player.report(frame);
-            type("txtDataLine", line);
-            click("cmdSyncData");
-        }
-        QString lineAtFrame(int frame)
-        {
-            player.report(frame);
-            return text("txtDataLine");
-        }
         QString followStatus() const
         {
             auto* label = window->findChild<QLabel*>(QStringLiteral("lblGpsFollow"));

@@ -2,8 +2,7 @@
 // again: every logged line comes back, in order, memos byte for byte. The viewer that is killed is
 // a child process running the real window (logsessiondriver); the one that starts again is this
 // test's window on the same data folder.
-#include "../csvreader.h"
-#include "windowfixture.h"
+#include "logfixture.h"
 
 #include "log/logdocument.h"
 
@@ -86,16 +85,12 @@ namespace {
         QStringLiteral("last"),
     };
 
-    class LogCrash : public WindowTest {
+    class LogCrash : public LogWindowTest {
     protected:
-        QString track;
-        QString logPath;
-
         void SetUp() override
         {
-            WindowTest::SetUp();
-            track = writeFile(QStringLiteral("drive.DAT"), trackOf(50));
-            logPath = dir.filePath(QStringLiteral("fixations.txt"));
+            LogWindowTest::SetUp();
+            prepareLog(50, false); // the child viewer loads it
         }
 
         std::unique_ptr<ChildViewer> startChild()
@@ -123,26 +118,13 @@ namespace {
             ASSERT_TRUE(window->state().blnLogOpen) << status().toStdString();
         }
         QString recoveredText() const { return window->state().objLogApp->plainText(); }
-        static QString read(const QString& path)
-        {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
-        }
         // The memo column of the log exported as CSV.
         QStringList exportedMemos()
         {
             const QString csv = dir.filePath(QStringLiteral("export.csv"));
             dialogs.saveAnswers.push_back({ csv, QStringLiteral("CSV (*.csv)") });
             window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->trigger();
-            const CsvReadResult read = ReadCsvWithPython(csv);
-            EXPECT_TRUE(read.rows) << read.error.toStdString();
-            QStringList memos;
-            if (!read.rows)
-                return memos;
-            const qsizetype column = read.rows->front().indexOf(QStringLiteral("memo"));
-            for (std::size_t i = 1; i < read.rows->size(); ++i)
-                memos << (*read.rows)[i].value(column);
-            return memos;
+            return csvMemos(csv);
         }
     };
 

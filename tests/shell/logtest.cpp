@@ -1,5 +1,5 @@
 // Scoring fixations into the log through the window, and never losing a logged line.
-#include "windowfixture.h"
+#include "logfixture.h"
 
 #include "log/logdocument.h"
 #include "log/logwindow.h"
@@ -15,35 +15,13 @@ namespace {
                                            "sign fix   dist  video   data  memo\n"
                                            "---- ---   ----  -----   ----  ----\n");
 
-    class Log : public WindowTest {
+    class Log : public LogWindowTest {
     protected:
-        QString track;
-        QString logPath;
         void SetUp() override
         {
-            WindowTest::SetUp();
-            track = writeFile(QStringLiteral("drive.DAT"), trackOf(500));
-            loadTrack(track);
-            logPath = dir.filePath(QStringLiteral("fixations.txt"));
+            LogWindowTest::SetUp();
+            prepareLog(500);
         }
-        void logData(const QString& memo = QString())
-        {
-            type("txtMemo", memo);
-            click("cmdRecordData");
-        }
-        void answerSave(const QString& path, const QString& filter = QStringLiteral("Plain text (*.txt)"))
-        {
-            dialogs.saveAnswers.push_back({ path, filter });
-        }
-        static QString read(const QString& path)
-        {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                return QStringLiteral("<missing>");
-            return QString::fromUtf8(f.readAll());
-        }
-        LogDocument* log() const { return window->state().objLogApp; }
-        QString documentText() const { return log() ? log()->plainText() : QString(); }
     };
 
     TEST_F(Log, FirstLogDataWritesHeaderAndLineSavesOnceAndShows)

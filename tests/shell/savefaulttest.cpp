@@ -1,6 +1,6 @@
 // Saving the fixation log where saving fails: a full disk, a folder that is gone by the time of the
 // save, a name the system cannot write. Each keeps every line and says why.
-#include "windowfixture.h"
+#include "logfixture.h"
 
 #include "log/logdocument.h"
 
@@ -38,29 +38,12 @@ namespace {
         void (*m_oldHandler)(int) = nullptr;
     };
 
-    class SaveFaults : public WindowTest {
+    class SaveFaults : public LogWindowTest {
     protected:
-        QString logPath;
         void SetUp() override
         {
-            WindowTest::SetUp();
-            loadTrack(writeFile(QStringLiteral("drive.DAT"), trackOf(50)));
-            logPath = dir.filePath(QStringLiteral("fixations.txt"));
-        }
-        void logData(const QString& memo)
-        {
-            type("txtMemo", memo);
-            click("cmdRecordData");
-        }
-        void answerSave(const QString& path) { dialogs.saveAnswers.push_back({ path, QStringLiteral("Plain text (*.txt)") }); }
-        static QString read(const QString& path)
-        {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
-        }
-        QString documentText() const
-        {
-            return window->state().objLogApp ? window->state().objLogApp->plainText() : QString();
+            LogWindowTest::SetUp();
+            prepareLog(50);
         }
         // The last warning shown says that the log was not saved, and why.
         void expectToldWhy(const QString& reason)

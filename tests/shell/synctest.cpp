@@ -9,20 +9,7 @@ namespace {
         void SetUp() override
         {
             WindowTest::SetUp();
-            player.length = 100000;
-            dialogs.openAnswers.push_back(writeFile(QStringLiteral("drive.MPG"), "video"));
-            click("cmdVideo");
-        }
-        void anchor(const QString& line, int frame)
-        {
-            player.report(frame);
-            type("txtDataLine", line);
-            click("cmdSyncData");
-        }
-        QString lineAtFrame(int frame)
-        {
-            player.report(frame);
-            return text("txtDataLine");
+            openTestVideo();
         }
     };
 

@@ -95,18 +95,6 @@ namespace {
                     return true;
             return false;
         }
-        void openVideo()
-        {
-            player.length = 100000;
-            dialogs.openAnswers.push_back(writeFile(QStringLiteral("drive.MPG"), "video"));
-            click("cmdVideo");
-        }
-        void anchor(const QString& line, int frame)
-        {
-            player.report(frame);
-            type("txtDataLine", line);
-            click("cmdSyncData");
-        }
         void wheel(QWidget* w, QPointF at, int notches)
         {
             QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
@@ -213,7 +201,7 @@ namespace {
     TEST_F(TrackMap, TheMarkerAndTheProfileCursorFollowASyncedPlay)
     {
         loadTrack(writeFile(QStringLiteral("ten.DAT"), tenRecords()));
-        openVideo();
+        openTestVideo();
         openMap();
         choosePost(QStringLiteral("08 - X8"));
         anchor(QStringLiteral("1"), 0);
@@ -263,7 +251,7 @@ namespace {
     TEST_F(TrackMap, WithSyncOnAClickTakesTheVideoToTheRecordsFirstFrame)
     {
         loadTrack(writeFile(QStringLiteral("ten.DAT"), tenRecords()));
-        openVideo();
+        openTestVideo();
         openMap();
         anchor(QStringLiteral("2"), 300); // line 2 at frame 300: line 8 begins at frame 318
         mapPixels();
@@ -289,7 +277,7 @@ namespace {
     TEST_F(TrackMap, FollowingTheGpsClockAClickTakesTheVideoToTheFirstFrameThatClockGivesTheRecord)
     {
         loadTrack(writeFile(QStringLiteral("ten.DAT"), tenRecords())); // a record a second
-        openVideo(); // 29.97 frames a second
+        openTestVideo(); // 29.97 frames a second
         openMap();
         backToViewer();
         chooseMenuItem("mnuSync", Qt::Key_G);

@@ -101,6 +101,26 @@ protected:
         }
         return out;
     }
+    // With the test player: a video of 100000 frames opened through Change Video.
+    void openTestVideo()
+    {
+        player.length = 100000;
+        dialogs.openAnswers.push_back(writeFile(QStringLiteral("drive.MPG"), "video"));
+        click("cmdVideo");
+    }
+    // With the test player: the video stands at `frame`, the data line is typed and Sync Data pressed.
+    void anchor(const QString& line, int frame)
+    {
+        player.report(frame);
+        type("txtDataLine", line);
+        click("cmdSyncData");
+    }
+    // With the test player: the data line the window shows once the video reports `frame`.
+    QString lineAtFrame(int frame)
+    {
+        player.report(frame);
+        return text("txtDataLine");
+    }
     void loadTrack(const QString& path)
     {
         dialogs.openAnswers.push_back(path);

@@ -1,0 +1,59 @@
+// The base of the window's log tests: a drive's track in the test folder (loaded, or only written),
+// the log's file name beside it, and the steps and readings every log test uses.
+#pragma once
+
+#include "../csvreader.h"
+#include "windowfixture.h"
+
+#include "log/logdocument.h"
+
+namespace rira::test {
+
+class LogWindowTest : public WindowTest {
+protected:
+    QString track; // drive.DAT in the test folder
+    QString logPath; // fixations.txt beside it, for the save dialog's answer
+
+    // Writes a track of `records` records, loads it when `load`, and names the log file.
+    void prepareLog(int records, bool load = true)
+    {
+        track = writeFile(QStringLiteral("drive.DAT"), trackOf(records));
+        if (load)
+            loadTrack(track);
+        logPath = dir.filePath(QStringLiteral("fixations.txt"));
+    }
+    // Types the memo and presses Log Data.
+    void logData(const QString& memo = QString())
+    {
+        type("txtMemo", memo);
+        click("cmdRecordData");
+    }
+    void answerSave(const QString& path, const QString& filter = QStringLiteral("Plain text (*.txt)"))
+    {
+        dialogs.saveAnswers.push_back({ path, filter });
+    }
+    LogDocument* log() const { return window->state().objLogApp; }
+    QString documentText() const { return log() ? log()->plainText() : QString(); }
+    // A file's text, or "<missing>".
+    static QString read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+    }
+    // The memo column of an exported CSV file, read by an independent reader.
+    static QStringList csvMemos(const QString& csv)
+    {
+        const CsvReadResult read = ReadCsvWithPython(csv);
+        EXPECT_TRUE(read.rows) << read.error.toStdString();
+        QStringList memos;
+        if (!read.rows || read.rows->empty())
+            return memos;
+        const qsizetype column = read.rows->front().indexOf(QStringLiteral("memo"));
+        EXPECT_GE(column, 0);
+        for (std::size_t i = 1; i < read.rows->size(); ++i)
+            memos << (*read.rows)[i].value(column);
+        return memos;
+    }
+};
+
+} // namespace rira::test
