@@ -172,6 +172,7 @@ void FrameSource::resetDecoder()
     d->positioned = false;
     d->expect = -1;
     d->lastDelivered = -1;
+    d->skipped = -1;
 }
 
 FrameError FrameSource::seekFor(std::int32_t decodeIndex)
@@ -442,8 +443,13 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
         }
         for (std::int32_t i = from; i < idx + parts; ++i) {
             const PictureEntry& e = m_pictures[i];
-            if (!e.reference && e.presentation >= 0 && d->sameUntil[e.presentation] < first)
-                continue; // nothing later is predicted from it and it is not wanted: skip its decoding
+            // Nothing later is predicted from it and it is not wanted: skip its decoding (and that
+            // of its second field).
+            if (e.secondField ? d->skipped == i - 1
+                              : !e.reference && e.presentation >= 0 && d->sameUntil[e.presentation] < first) {
+                d->skipped = i;
+                continue;
+            }
             AVPacket* send = pkt;
             if (parts > 1) {
                 send = d->part;

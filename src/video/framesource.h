@@ -50,6 +50,9 @@ struct PictureEntry {
     bool key = false;
     bool reference = true; // other pictures may be predicted from it
     bool coded = true; // false: a picture that repeats the frame before it
+    // The second field of a frame coded as two field pictures in packets of their own: decoded
+    // with the entry before it, whose frame it completes; no frame of its own.
+    bool secondField = false;
 };
 
 // Progress in percent; returns false to cancel.

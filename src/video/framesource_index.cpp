@@ -60,6 +60,11 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
     mpeg4::StreamState vol;
     bool packedChain = false;
     std::int64_t packetsRead = 0;
+    h264::ParameterSets h264Sets;
+    h264::FieldPairing fields;
+    const bool h264 = st->codecpar->codec_id == AV_CODEC_ID_H264;
+    if (h264 && st->codecpar->extradata_size > 0)
+        h264::readExtradata(st->codecpar->extradata, st->codecpar->extradata_size, h264Sets);
     if (d->mpeg4 && st->codecpar->extradata_size > 0)
         mpeg4::splitVops(st->codecpar->extradata, st->codecpar->extradata_size, vol);
     for (;;) {
@@ -100,10 +105,18 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
                     type = h263PictureType(d->pkt->data, d->pkt->size);
                     if (type != 0) // the header knows better than the container's flags
                         e.key = type == 1;
-                } else if (st->codecpar->codec_id == AV_CODEC_ID_H264) {
+                } else if (h264) {
                     e.reference = h264IsReference(d->pkt->data, d->pkt->size, d->nalLengthSize);
+                    // A packet that only completes the frame of the one before is no frame.
+                    const auto starts
+                        = h264::pictureStarts(d->pkt->data, d->pkt->size, d->nalLengthSize, h264Sets);
+                    bool opensFrame = starts.empty();
+                    for (const h264::PictureStart& start : starts)
+                        opensFrame = !fields.isSecondField(start) || opensFrame;
+                    e.secondField = !opensFrame;
+                    e.key = e.key && opensFrame;
                 }
-                e.presentation = picture && !discard ? 0 : kNotAFrame;
+                e.presentation = picture && !discard && !e.secondField ? 0 : kNotAFrame;
                 if (picture || e.key) {
                     m_pictures.push_back(e);
                     types.push_back(type);

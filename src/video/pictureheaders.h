@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace rira {
@@ -20,6 +21,54 @@ int h263PictureType(const std::uint8_t* data, int size);
 // Whether an H.264 access unit holds a slice that later pictures may refer to.
 // `nalLengthSize` is 0 for start-code framing (transport streams), else 1 to 4 (MP4, Matroska).
 bool h264IsReference(const std::uint8_t* data, int size, int nalLengthSize);
+
+// H.264 pictures coded as fields (field_pic_flag 1: "PAFF", common in interlaced broadcast and
+// camera recordings) travel as two access units a frame, one a field. The decoder joins the
+// second field to the first and shows one frame; the index must count that frame once.
+namespace h264 {
+    // What a slice header needs from its sequence parameter set.
+    struct SequenceInfo {
+        int log2MaxFrameNum = 4;
+        bool frameMbsOnly = true;
+        bool separateColourPlanes = false;
+    };
+
+    // Parameter sets seen so far: sequence sets by id, and the sequence set of each picture set.
+    struct ParameterSets {
+        std::map<int, SequenceInfo> sequences;
+        std::map<int, int> pictureToSequence;
+    };
+
+    // The start of a coded picture (a slice with first_mb_in_slice 0).
+    struct PictureStart {
+        bool field = false;
+        bool bottom = false;
+        int frameNum = 0;
+        bool reference = false;
+        bool known = true; // false when its parameter sets were not seen: taken for a frame
+    };
+
+    // Reads the parameter sets in the stream's extradata (avcC or start codes) into `sets`.
+    void readExtradata(const std::uint8_t* data, int size, ParameterSets& sets);
+
+    // The pictures that start in an access unit, reading the parameter sets it carries on the way.
+    // `nalLengthSize` as for h264IsReference.
+    std::vector<PictureStart> pictureStarts(
+        const std::uint8_t* data, int size, int nalLengthSize, ParameterSets& sets);
+
+    // Joins fields into frames in decode order the way the decoder does: a field is the second
+    // of a frame when the picture before it is a first field of the other parity with the same
+    // frame_num and the same reference marking.
+    class FieldPairing {
+    public:
+        // Whether `picture` completes the frame of the picture before it.
+        bool isSecondField(const PictureStart& picture);
+
+    private:
+        bool m_open = false; // the last picture was a first field
+        PictureStart m_first;
+    };
+} // namespace h264
 
 // MPEG-4 Part 2 (DivX, Xvid, the ffmpeg mpeg4 encoder): the video object planes (pictures) of one
 // packet. A packet of a "packed" stream holds two of them: an anchor and the B picture shown

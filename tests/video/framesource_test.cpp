@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, FrameSourceKinds,
     ::testing::Values(VideoKind::Mpeg1Program, VideoKind::Mpeg2Program, VideoKind::Mpeg2Transport,
         VideoKind::H264Mp4, VideoKind::Mpeg2LateStart, VideoKind::Mpeg2Grainy, VideoKind::Mpeg4Avi,
         VideoKind::Mpeg4AviPacked, VideoKind::Mpeg4AviNoB, VideoKind::H263Avi, VideoKind::MsMpeg4v2Avi,
-        VideoKind::MsMpeg4v3Avi),
+        VideoKind::MsMpeg4v3Avi, VideoKind::Mpeg2FieldsTransport, VideoKind::Mpeg2FieldsProgram,
+        VideoKind::H264FieldsTransport, VideoKind::H264FieldsMp4),
     [](const auto& info) { return kindName(info.param).toStdString(); });
 
 TEST(FrameSourceMpeg4, aPictureThatIsNotCodedIsAFrameRepeatingTheOneBefore)

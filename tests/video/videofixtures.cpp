@@ -1,4 +1,5 @@
 #include "videofixtures.h"
+#include "fieldfixtures.h"
 #include "video/pictureheaders.h"
 
 extern "C" {
@@ -172,6 +173,14 @@ QString kindName(VideoKind kind)
         return QStringLiteral("msmpeg4v3_avi");
     case VideoKind::H264Transport:
         return QStringLiteral("h264_ts");
+    case VideoKind::Mpeg2FieldsTransport:
+        return QStringLiteral("mpeg2_fields_ts");
+    case VideoKind::Mpeg2FieldsProgram:
+        return QStringLiteral("mpeg2_fields_ps");
+    case VideoKind::H264FieldsTransport:
+        return QStringLiteral("h264_paff_ts");
+    case VideoKind::H264FieldsMp4:
+        return QStringLiteral("h264_paff_mp4");
     }
     return {};
 }
@@ -194,11 +203,55 @@ bool runFfmpeg(const QStringList& args, QString* error)
     return ok;
 }
 
+namespace {
+
+    // The field-coded kinds, written picture by picture.
+QString makeFieldVideo(VideoKind kind, const QString& dir, int frames)
+{
+    constexpr int kWidth = 256; // a macroblock a bar
+    constexpr int kHeight = 96;
+    const bool h264 = kind == VideoKind::H264FieldsTransport || kind == VideoKind::H264FieldsMp4;
+    const bool program = kind == VideoKind::Mpeg2FieldsProgram;
+    QDir().mkpath(dir);
+    if (kind == VideoKind::H264FieldsMp4) {
+        const QString transport = makeFieldVideo(VideoKind::H264FieldsTransport, dir, frames);
+        const QString path = QDir(dir).filePath(QStringLiteral("%1_%2.mp4").arg(kindName(kind)).arg(frames));
+        if (transport.isEmpty())
+            return {};
+        if (QFileInfo(path).size() == 0 && !runFfmpeg({ "-i", transport, "-c", "copy", "-f", "mp4", path }))
+            return {};
+        return path;
+    }
+    const QString path = QDir(dir).filePath(
+        QStringLiteral("%1_%2.%3").arg(kindName(kind)).arg(frames).arg(program ? "mpg" : "ts"));
+    if (QFileInfo(path).size() > 0)
+        return path;
+    const auto fields = h264 ? h264FieldPictures(frames, kWidth, kHeight, 30)
+                             : mpeg2FieldPictures(frames, kWidth, kHeight, 15);
+    const QString partial = path + ".part";
+    if (!muxFields(fields, h264 ? FieldCodec::H264 : FieldCodec::Mpeg2, kWidth, kHeight,
+            program ? "vob" : "mpegts", partial)) {
+        qWarning("making %s failed", qPrintable(path));
+        QFile::remove(partial);
+        return {};
+    }
+    QFile::remove(path);
+    QFile::rename(partial, path);
+    return path;
+}
+
+} // namespace
+
 QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int width, int height)
 {
     QString ext;
     QStringList codec;
     switch (kind) {
+    case VideoKind::Mpeg2FieldsTransport:
+    case VideoKind::Mpeg2FieldsProgram:
+    case VideoKind::H264FieldsTransport:
+    case VideoKind::H264FieldsMp4:
+        return makeFieldVideo(kind, dir, frames);
     case VideoKind::Mpeg1Program:
         ext = "mpg";
         codec = { "-c:v", "mpeg1video", "-bf", "2", "-g", "15", "-q:v", "4", "-f", "mpeg" };

@@ -24,6 +24,12 @@ enum class VideoKind {
     MsMpeg4v2Avi, // Microsoft MPEG-4 version 2 in AVI
     MsMpeg4v3Avi, // Microsoft MPEG-4 version 3 (DivX 3) in AVI
     H264Transport, // H.264 with B pictures and groups of 50 in a transport stream
+    // Interlaced, every frame coded as two field pictures (each field a packet of its own), at
+    // 256x96 whatever size is asked: written by fieldfixtures.h, as no encoder here writes them.
+    Mpeg2FieldsTransport, // MPEG-2 field pictures with B frames, groups of 15, in a transport stream
+    Mpeg2FieldsProgram, // the same in a program stream
+    H264FieldsTransport, // H.264 PAFF (field_pic_flag 1), IDR/P field pairs, groups of 30, in a transport stream
+    H264FieldsMp4, // the same copied into MP4 (a sample a field, parameter sets in the header)
 };
 
 QString kindName(VideoKind kind);
