@@ -411,7 +411,7 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
             d->draining = true;
             continue;
         }
-        if (pkt->stream_index != d->stream) {
+        if (pkt->stream_index != d->stream || pkt->size == 0) { // an empty packet would end the decoding
             av_packet_unref(pkt);
             continue;
         }
@@ -428,6 +428,8 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
             && m_pictures[idx + parts].partOffset > 0)
             ++parts;
         d->expect = idx + parts;
+        while (d->expect < static_cast<std::int32_t>(m_pictures.size()) && m_pictures[d->expect].size == 0)
+            ++d->expect; // empty frame slots come as no packet
         std::int32_t from = idx;
         if (!started) {
             if (idx > startAt) {
@@ -506,10 +508,19 @@ std::int32_t FrameSource::countByDecoding()
         avcodec_send_packet(d->dec, p);
         drain();
     };
+    // Empty chunks of an AVI file are frame slots that show the frame before again; the demuxer
+    // counts them only in the timestamps.
+    const bool aviSlots = !std::strcmp(d->fmt->iformat->name, "avi");
+    std::int64_t lastSlot = AV_NOPTS_VALUE;
     while (av_read_frame(d->fmt, d->pkt) >= 0) {
-        if (d->pkt->stream_index != d->stream) {
+        if (d->pkt->stream_index != d->stream || d->pkt->size == 0) {
             av_packet_unref(d->pkt);
             continue;
+        }
+        if (aviSlots && d->pkt->dts != AV_NOPTS_VALUE) {
+            if (lastSlot != AV_NOPTS_VALUE && d->pkt->dts > lastSlot + 1)
+                count += static_cast<std::int32_t>(d->pkt->dts - lastSlot - 1);
+            lastSlot = std::max(lastSlot, d->pkt->dts);
         }
         if (!unpack) {
             decode(d->pkt);

@@ -38,7 +38,7 @@ struct FrameResult {
 // What the index knows of one picture, in decode order.
 struct PictureEntry {
     std::int64_t pos = -1; // byte position of the packet that holds it
-    std::int32_t size = 0; // bytes of its packet
+    std::int32_t size = 0; // bytes of its packet; 0 for an empty frame slot of an AVI file (not coded)
     std::int64_t pts = INT64_MIN; // timestamp from the container, INT64_MIN when it had none
     std::int64_t dts = INT64_MIN;
     std::uint64_t signature = 0; // size and bytes of the packet: recognises it again after a seek

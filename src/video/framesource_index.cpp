@@ -46,6 +46,28 @@ namespace {
             corruptOut.push_back(corrupt);
         }
     }
+
+    // Frame slots between `lastSlot` and `slot` that hold no picture: each repeats the frame
+    // before it. Listed as pictures that are not coded and have no packet (size 0).
+    void addEmptySlots(std::vector<PictureEntry>& pictures, std::vector<int>& types, std::vector<bool>& corrupt,
+        std::int64_t pos, std::int64_t lastSlot, std::int64_t slot)
+    {
+        constexpr std::int64_t kMaxGap = 1 << 20; // beyond this the timestamps are damaged, not slots
+        if (slot - lastSlot - 1 > kMaxGap)
+            return;
+        for (std::int64_t s = lastSlot + 1; s < slot; ++s) {
+            PictureEntry e;
+            e.pos = pos;
+            e.size = 0;
+            e.pts = e.dts = s;
+            e.coded = false;
+            e.reference = false;
+            e.presentation = 0;
+            pictures.push_back(e);
+            types.push_back(2); // put in order as an anchor, like a picture that is not coded
+            corrupt.push_back(false);
+        }
+    }
 } // namespace
 
 FrameError FrameSource::buildIndex(const IndexProgress& progress)
@@ -63,6 +85,11 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
     h264::ParameterSets h264Sets;
     h264::FieldPairing fields;
     const bool h264 = st->codecpar->codec_id == AV_CODEC_ID_H264;
+    // An AVI file gives each frame slot a chunk; a capture tool that drops a frame writes an empty
+    // chunk, and players show the frame before again. The demuxer passes over empty chunks but
+    // counts them in the timestamps, which number the slots.
+    const bool aviSlots = !std::strcmp(fmt->iformat->name, "avi");
+    std::int64_t lastSlot = INT64_MIN;
     if (h264 && st->codecpar->extradata_size > 0)
         h264::readExtradata(st->codecpar->extradata, st->codecpar->extradata_size, h264Sets);
     if (d->mpeg4 && st->codecpar->extradata_size > 0)
@@ -88,6 +115,11 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             e.dts = d->pkt->dts == AV_NOPTS_VALUE ? INT64_MIN : d->pkt->dts;
             e.key = d->pkt->flags & AV_PKT_FLAG_KEY;
             e.signature = packetSignature(d->pkt->data, d->pkt->size);
+            if (aviSlots && e.dts != INT64_MIN) {
+                if (lastSlot != INT64_MIN)
+                    addEmptySlots(m_pictures, types, corrupt, lastPos, lastSlot, e.dts);
+                lastSlot = std::max(lastSlot, e.dts);
+            }
             const bool isCorrupt = d->pkt->flags & AV_PKT_FLAG_CORRUPT;
             const bool discard = d->pkt->flags & AV_PKT_FLAG_DISCARD;
             if (d->mpeg4) {
@@ -286,7 +318,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
         if (m_pictures[i].pos >= 0)
             pos = m_pictures[i].pos;
         d->seekPos[i] = pos;
-        if (m_pictures[i].partOffset == 0) // a packet is known by its first picture
+        if (m_pictures[i].partOffset == 0 && m_pictures[i].size > 0) // a packet is known by its first picture
             d->bySignature.emplace(m_pictures[i].signature, i);
     }
     if (progress && !progress(100))

@@ -211,6 +211,73 @@ TEST(FrameSourceMpeg4, aPictureThatIsNotCodedIsAFrameRepeatingTheOneBefore)
     }
 }
 
+// A capture that dropped frames: the AVI keeps their slots as empty chunks, and each is a frame
+// showing the one before again, so that frame n stays at n frame periods, with or without the
+// file's index.
+class FrameSourceAviDroppedFrames : public ::testing::TestWithParam<bool> { };
+
+TEST_P(FrameSourceAviDroppedFrames, anEmptyChunkIsAFrameRepeatingTheOneBefore)
+{
+    constexpr int kPictures = 200;
+    constexpr int kEvery = 30;
+    constexpr int kDropped = 2;
+    QString path = makeAviWithDroppedFrames(fixtureDir().path(), kPictures, kEvery, kDropped);
+    ASSERT_FALSE(path.isEmpty());
+    if (!GetParam()) { // without its index the file is read chunk by chunk
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray data = in.readAll();
+        const int at = data.lastIndexOf("idx1");
+        ASSERT_GT(at, 0);
+        data.replace(at, 4, "JUNK");
+        path = fixtureDir().path() + "/dropped_no_index.avi";
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(data);
+    }
+    // Slot of each picture; frame n shows the last picture whose slot is not after n.
+    std::vector<std::int32_t> shows;
+    for (std::int32_t c = 0; c < kPictures; ++c) {
+        shows.push_back(c);
+        if (c % kEvery == kEvery - 1 && c + 1 < kPictures)
+            shows.insert(shows.end(), kDropped, c);
+    }
+    const auto frames = static_cast<std::int32_t>(shows.size());
+    ASSERT_EQ(frames, kPictures + (kPictures - 1) / kEvery * kDropped);
+
+    FrameSource source;
+    const FrameError error = source.open(path);
+    ASSERT_FALSE(error) << error.message.toStdString();
+    EXPECT_EQ(source.frameCount(), frames);
+    EXPECT_EQ(source.countByDecoding(), frames);
+    for (const std::int32_t n : { 29, 30, 31, 32, 33, frames - 1 })
+        EXPECT_NEAR(source.frameTime(n), n * 1001.0 / 30000.0, 0.002) << "frame " << n;
+
+    std::vector<std::int32_t> order;
+    for (std::int32_t n = 0; n < frames; ++n)
+        order.push_back(n);
+    for (const std::int32_t n : { 32, 31, 30, 29, 33, 65, 64, 63, 0, frames - 1, 150, 95 })
+        order.push_back(n);
+    for (const std::int32_t n : order) {
+        const FrameResult r = source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(r.frame->number, n);
+        EXPECT_EQ(shownNumber(*r.frame), shows[n]) << "frame " << n;
+    }
+
+    // Back steps through the cache over dropped frames.
+    FrameCache cache(std::make_unique<FrameSource>());
+    ASSERT_FALSE(cache.source().open(path));
+    for (std::int32_t n = 70; n >= 25; --n) {
+        const FrameResult r = cache.getFrame(n);
+        ASSERT_TRUE(r.frame) << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), shows[n]) << "back step to " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Index, FrameSourceAviDroppedFrames, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "with_index" : "without_index"); });
+
 // AVI files whose index at the end is missing or damaged: each opens frame-exact by reading the
 // chunks themselves, or is refused with a reason; never with a wrong count.
 struct AviIndexCase {

@@ -21,6 +21,7 @@ namespace {
     struct Chunk {
         QByteArray data;
         bool key = false;
+        int emptyAfter = 0; // empty chunks (dropped frames) written after it
     };
 
     // Rewrites the video chunks of the AVI file `in` as `change` says, into the AVI file `out`.
@@ -56,12 +57,15 @@ namespace {
             ok = avio_open(&oc->pb, outName.constData(), AVIO_FLAG_WRITE) >= 0
                 && avformat_write_header(oc, nullptr) >= 0;
         }
+        std::int64_t slot = 0;
         for (std::size_t i = 0; ok && i < rewritten.size(); ++i) {
             ok = av_new_packet(pkt, static_cast<int>(rewritten[i].data.size())) >= 0;
             if (!ok)
                 break;
             std::memcpy(pkt->data, rewritten[i].data.constData(), rewritten[i].data.size());
-            pkt->pts = pkt->dts = av_rescale_q(static_cast<std::int64_t>(i), is->time_base, os->time_base);
+            // The AVI writer fills a gap in the timestamps with empty chunks.
+            pkt->pts = pkt->dts = av_rescale_q(slot, is->time_base, os->time_base);
+            slot += 1 + rewritten[i].emptyAfter;
             pkt->duration = av_rescale_q(1, is->time_base, os->time_base);
             pkt->flags = rewritten[i].key ? AV_PKT_FLAG_KEY : 0;
             ok = av_write_frame(oc, pkt) >= 0;
@@ -365,6 +369,26 @@ QString makeMpeg4WithRepeats(const QString& dir, int frames, int every)
               }
               return out;
           });
+    return ok ? path : QString();
+}
+
+QString makeAviWithDroppedFrames(const QString& dir, int frames, int every, int dropped)
+{
+    const QString plain = makeNumberedVideo(VideoKind::Mpeg4AviNoB, dir, frames);
+    if (plain.isEmpty())
+        return {};
+    const QString path = QDir(dir).filePath(
+        QStringLiteral("mpeg4_avi_dropped_%1_%2_%3.avi").arg(frames).arg(every).arg(dropped));
+    if (QFileInfo(path).size() > 0)
+        return path;
+    const bool ok = rewriteAviChunks(
+        plain, path, [every, dropped](const std::vector<Chunk>& chunks, mpeg4::StreamState&) {
+            std::vector<Chunk> out = chunks;
+            for (std::size_t i = 0; i + 1 < out.size(); ++i)
+                if (i % every == static_cast<std::size_t>(every - 1))
+                    out[i].emptyAfter = dropped;
+            return out;
+        });
     return ok ? path : QString();
 }
 

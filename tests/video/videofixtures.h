@@ -44,6 +44,10 @@ QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int wi
 // `every`-th frame: the frames show 0, 1, ..., every-1, every-1, every, ...; "" on failure.
 QString makeMpeg4WithRepeats(const QString& dir, int frames, int every);
 
+// Makes Mpeg4AviNoB as a capture tool that drops frames writes it: after every `every`-th
+// picture, `dropped` empty chunks (frame slots without a picture); "" on failure.
+QString makeAviWithDroppedFrames(const QString& dir, int frames, int every, int dropped);
+
 // A copy of `path` from the first byte at or after `offset` that starts a unit of `marker`
 // (program stream packs: "\0\0\1\xBA"), or from `offset` itself when marker is empty.
 QString cutVideo(const QString& path, qint64 offset, const QByteArray& marker, const QString& out);
