@@ -84,6 +84,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
     std::int64_t packetsRead = 0;
     h264::ParameterSets h264Sets;
     h264::FieldPairing fields;
+    std::int32_t waitingField = -1; // the entry whose first field waits for its second
     const bool h264 = st->codecpar->codec_id == AV_CODEC_ID_H264;
     // An AVI file gives each frame slot a chunk; a capture tool that drops a frame writes an empty
     // chunk, and players show the frame before again. The demuxer passes over empty chunks but
@@ -139,17 +140,42 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
                         e.key = type == 1;
                 } else if (h264) {
                     e.reference = h264IsReference(d->pkt->data, d->pkt->size, d->nalLengthSize);
-                    // A packet that only completes the frame of the one before is no frame.
+                    // Fields: a packet that only completes the frame of the one before is no
+                    // frame, nor is a first field that never gets its second (the decoder does not
+                    // show it); both are still decoded, as later pictures may refer to them.
                     const auto starts
                         = h264::pictureStarts(d->pkt->data, d->pkt->size, d->nalLengthSize, h264Sets);
-                    bool opensFrame = starts.empty();
-                    for (const h264::PictureStart& start : starts)
-                        opensFrame = !fields.isSecondField(start) || opensFrame;
-                    e.secondField = !opensFrame;
-                    e.key = e.key && opensFrame;
+                    bool frame = starts.empty();
+                    bool completes = false;
+                    bool waits = false;
+                    for (const h264::PictureStart& start : starts) {
+                        bool orphans = false;
+                        const auto role = fields.next(start, orphans);
+                        if (orphans && waitingField >= 0) {
+                            m_pictures[waitingField].presentation = kNotAFrame;
+                            waitingField = -1;
+                        }
+                        if (role == h264::FieldPairing::Role::Frame) {
+                            frame = true;
+                        } else if (role == h264::FieldPairing::Role::FirstField) {
+                            waits = true;
+                        } else if (role == h264::FieldPairing::Role::SecondField) {
+                            frame = frame || waits; // both fields in this packet
+                            completes = completes || !waits;
+                            waits = false;
+                        }
+                    }
+                    if (completes)
+                        waitingField = -1;
+                    e.secondField = completes && !frame && !waits;
+                    if (!frame && !waits)
+                        picture = false; // no frame of its own, but decoded
+                    else if (waits)
+                        waitingField = static_cast<std::int32_t>(m_pictures.size());
+                    e.key = e.key && (frame || waits);
                 }
-                e.presentation = picture && !discard && !e.secondField ? 0 : kNotAFrame;
-                if (picture || e.key) {
+                e.presentation = picture && !discard ? 0 : kNotAFrame;
+                if (picture || e.key || h264) {
                     m_pictures.push_back(e);
                     types.push_back(type);
                     corrupt.push_back(isCorrupt);
@@ -166,6 +192,10 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             }
         }
     }
+    // A first field at the end without its second is not shown either.
+    if (waitingField >= 0)
+        m_pictures[waitingField].presentation = kNotAFrame;
+
     // An AVI file is read as its index says; a damaged index reads other pictures than the file holds.
     if (!std::strcmp(fmt->iformat->name, "avi")) {
         const auto chunks = countAviChunks(d->path, d->stream);

@@ -317,20 +317,24 @@ namespace h264 {
         return starts;
     }
 
-    bool FieldPairing::isSecondField(const PictureStart& picture)
+    FieldPairing::Role FieldPairing::next(const PictureStart& picture, bool& orphans)
     {
+        orphans = false;
         if (!picture.field || !picture.known) {
+            orphans = m_open;
             m_open = false;
-            return false;
+            return Role::Frame;
         }
-        if (m_open && m_first.bottom != picture.bottom && m_first.frameNum == picture.frameNum
-            && m_first.reference == picture.reference) {
+        if (m_open && m_first.bottom != picture.bottom && m_first.frameNum == picture.frameNum) {
+            if (m_first.reference != picture.reference)
+                return Role::Dropped;
             m_open = false;
-            return true;
+            return Role::SecondField;
         }
+        orphans = m_open;
         m_open = true;
         m_first = picture;
-        return false;
+        return Role::FirstField;
     }
 
 } // namespace h264

@@ -58,14 +58,23 @@ namespace h264 {
 
     // Joins fields into frames in decode order the way the decoder does: a field is the second
     // of a frame when the picture before it is a first field of the other parity with the same
-    // frame_num and the same reference marking.
+    // frame_num. A first field left without its second is not shown; a would-be second field whose
+    // reference marking differs from its first is dropped.
     class FieldPairing {
     public:
-        // Whether `picture` completes the frame of the picture before it.
-        bool isSecondField(const PictureStart& picture);
+        enum class Role {
+            Frame, // a frame of its own
+            FirstField, // a frame once its second field follows
+            SecondField, // completes the frame of the first field before it
+            Dropped, // not shown, and leaves the first field before it waiting
+        };
+        // The role of the next picture; `orphans` is set when it leaves the first field before it
+        // without its second.
+        Role next(const PictureStart& picture, bool& orphans);
+        bool waiting() const { return m_open; } // a first field still waits for its second
 
     private:
-        bool m_open = false; // the last picture was a first field
+        bool m_open = false;
         PictureStart m_first;
     };
 } // namespace h264

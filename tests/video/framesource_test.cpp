@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -210,6 +211,54 @@ TEST(FrameSourceMpeg4, aPictureThatIsNotCodedIsAFrameRepeatingTheOneBefore)
         EXPECT_EQ(shownNumber(*r.frame), expected(n)) << "frame " << n;
     }
 }
+
+// An H.264 field-coded recording that lost one field: the decoder shows no frame for a field
+// left without its partner (nor for a would-be partner whose reference marking differs), and the
+// frames around it keep their pictures.
+struct LostFieldCase {
+    const char* name;
+    int lost; // field in decode order
+    std::vector<std::int32_t> notShown; // pictures of these frames are not shown
+};
+
+class FrameSourceLostField : public ::testing::TestWithParam<LostFieldCase> { };
+
+TEST_P(FrameSourceLostField, countsAndShowsWhatTheDecoderShows)
+{
+    constexpr int kPictures = 60;
+    const QString path = makeFieldVideoWithLostField(fixtureDir().path(), kPictures, GetParam().lost);
+    ASSERT_FALSE(path.isEmpty());
+    std::vector<std::int32_t> shows;
+    for (std::int32_t n = 0; n < kPictures; ++n)
+        if (std::find(GetParam().notShown.begin(), GetParam().notShown.end(), n) == GetParam().notShown.end())
+            shows.push_back(n);
+    const auto frames = static_cast<std::int32_t>(shows.size());
+    FrameSource source;
+    const FrameError error = source.open(path);
+    ASSERT_FALSE(error) << error.message.toStdString();
+    EXPECT_EQ(source.frameCount(), frames);
+    EXPECT_EQ(source.countByDecoding(), frames);
+    std::vector<std::int32_t> order;
+    for (std::int32_t n = 0; n < frames; ++n)
+        order.push_back(n);
+    for (const std::int32_t n : { 25, 19, 18, 22, 21, 20, 0, frames - 1, 31, 30, 29 })
+        order.push_back(std::min(n, frames - 1));
+    for (const std::int32_t n : order) {
+        const FrameResult r = source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), shows[n]) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameSourceLostField,
+    ::testing::Values(LostFieldCase { "top_of_a_reference_frame", 40, { 20 } },
+        LostFieldCase { "bottom_of_a_reference_frame", 41, { 20 } },
+        LostFieldCase { "bottom_of_a_frame_nothing_refers_to", 43, { 21 } },
+        // The bottom field left alone matches the next frame's top field but for its reference
+        // marking: the decoder drops that top field, and so shows neither frame.
+        LostFieldCase { "top_of_a_frame_nothing_refers_to", 42, { 21, 22 } },
+        LostFieldCase { "the_last_field", 119, { 59 } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A capture that dropped frames: the AVI keeps their slots as empty chunks, and each is a frame
 // showing the one before again, so that frame n stays at n frame periods, with or without the

@@ -392,6 +392,17 @@ QString makeAviWithDroppedFrames(const QString& dir, int frames, int every, int 
     return ok ? path : QString();
 }
 
+QString makeFieldVideoWithLostField(const QString& dir, int frames, int lost)
+{
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(QStringLiteral("h264_paff_lost_%1_%2.ts").arg(frames).arg(lost));
+    auto fields = h264FieldPictures(frames, 256, 96, 30);
+    if (lost < 0 || lost >= static_cast<int>(fields.size()))
+        return {};
+    fields.erase(fields.begin() + lost);
+    return muxFields(fields, FieldCodec::H264, 256, 96, "mpegts", path) ? path : QString();
+}
+
 QString cutVideo(const QString& path, qint64 offset, const QByteArray& marker, const QString& out)
 {
     QFile in(path);

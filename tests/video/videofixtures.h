@@ -48,6 +48,10 @@ QString makeMpeg4WithRepeats(const QString& dir, int frames, int every);
 // picture, `dropped` empty chunks (frame slots without a picture); "" on failure.
 QString makeAviWithDroppedFrames(const QString& dir, int frames, int every, int dropped);
 
+// Makes H264FieldsTransport (groups of 30) with field number `lost` (in decode order, two a
+// frame) left out, as a damaged recording loses one; "" on failure.
+QString makeFieldVideoWithLostField(const QString& dir, int frames, int lost);
+
 // A copy of `path` from the first byte at or after `offset` that starts a unit of `marker`
 // (program stream packs: "\0\0\1\xBA"), or from `offset` itself when marker is empty.
 QString cutVideo(const QString& path, qint64 offset, const QByteArray& marker, const QString& out);
