@@ -187,8 +187,9 @@ FrameError FrameSource::seekFor(std::int32_t decodeIndex)
         const std::int64_t ts = e.dts != INT64_MIN ? e.dts : e.pts;
         rc = ts == INT64_MIN ? -1 : av_seek_frame(d->fmt, d->stream, ts, AVSEEK_FLAG_BACKWARD);
     }
-    if (rc < 0 || decodeIndex == 0) {
-        // From the very start of the file as a last resort.
+    // From the very start of the file as a last resort (a stream read by bytes is already there:
+    // a raw stream's search by time lands anywhere).
+    if (rc < 0 || (decodeIndex == 0 && !d->byteSeek)) {
         rc = avformat_seek_file(d->fmt, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0);
         if (rc < 0)
             rc = av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BYTE);
@@ -480,7 +481,10 @@ std::int32_t FrameSource::countByDecoding()
     if (!d->dec)
         return 0;
     resetDecoder();
-    avformat_seek_file(d->fmt, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0);
+    // Streams read by bytes start again at byte 0 (a raw stream's search by time lands anywhere).
+    if ((d->byteSeek && av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+        || (!d->byteSeek && avformat_seek_file(d->fmt, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) < 0))
+        av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BYTE);
     // Packed MPEG-4 B pictures are unpacked the way FFmpeg's own filter does it; a picture that is
     // not coded comes out of no decoder but is shown as a repeat of the one before it.
     AVBSFContext* unpack = nullptr;

@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, FrameSourceKinds,
         VideoKind::H264Mp4, VideoKind::Mpeg2LateStart, VideoKind::Mpeg2Grainy, VideoKind::Mpeg4Avi,
         VideoKind::Mpeg4AviPacked, VideoKind::Mpeg4AviNoB, VideoKind::H263Avi, VideoKind::MsMpeg4v2Avi,
         VideoKind::MsMpeg4v3Avi, VideoKind::Mpeg2FieldsTransport, VideoKind::Mpeg2FieldsProgram,
-        VideoKind::H264FieldsTransport, VideoKind::H264FieldsMp4),
+        VideoKind::H264FieldsTransport, VideoKind::H264FieldsMp4, VideoKind::H264FieldsElementary,
+        VideoKind::Mpeg2Elementary),
     [](const auto& info) { return kindName(info.param).toStdString(); });
 
 TEST(FrameSourceMpeg4, aPictureThatIsNotCodedIsAFrameRepeatingTheOneBefore)
@@ -465,7 +466,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameSourceCutRecordings,
         CutCase { "ps_mid_group", VideoKind::Mpeg2Program, CutCase::PackMidGroup },
         CutCase { "mpeg1_mid_group", VideoKind::Mpeg1Program, CutCase::PackMidGroup },
         CutCase { "ts_packet_third", VideoKind::Mpeg2Transport, CutCase::PacketAtAThird },
-        CutCase { "h264_ts_packet_third", VideoKind::H264Transport, CutCase::PacketAtAThird }),
+        CutCase { "h264_ts_packet_third", VideoKind::H264Transport, CutCase::PacketAtAThird },
+        CutCase { "mpeg2_fields_ts_packet_third", VideoKind::Mpeg2FieldsTransport, CutCase::PacketAtAThird },
+        CutCase { "h264_paff_ts_packet_third", VideoKind::H264FieldsTransport, CutCase::PacketAtAThird }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFile {

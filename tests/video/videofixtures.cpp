@@ -185,6 +185,10 @@ QString kindName(VideoKind kind)
         return QStringLiteral("h264_paff_ts");
     case VideoKind::H264FieldsMp4:
         return QStringLiteral("h264_paff_mp4");
+    case VideoKind::H264FieldsElementary:
+        return QStringLiteral("h264_paff_es");
+    case VideoKind::Mpeg2Elementary:
+        return QStringLiteral("mpeg2_es");
     }
     return {};
 }
@@ -214,7 +218,8 @@ QString makeFieldVideo(VideoKind kind, const QString& dir, int frames)
 {
     constexpr int kWidth = 256; // a macroblock a bar
     constexpr int kHeight = 96;
-    const bool h264 = kind == VideoKind::H264FieldsTransport || kind == VideoKind::H264FieldsMp4;
+    const bool h264 = kind == VideoKind::H264FieldsTransport || kind == VideoKind::H264FieldsMp4
+        || kind == VideoKind::H264FieldsElementary;
     const bool program = kind == VideoKind::Mpeg2FieldsProgram;
     QDir().mkpath(dir);
     if (kind == VideoKind::H264FieldsMp4) {
@@ -223,6 +228,18 @@ QString makeFieldVideo(VideoKind kind, const QString& dir, int frames)
         if (transport.isEmpty())
             return {};
         if (QFileInfo(path).size() == 0 && !runFfmpeg({ "-i", transport, "-c", "copy", "-f", "mp4", path }))
+            return {};
+        return path;
+    }
+    if (kind == VideoKind::H264FieldsElementary) {
+        const QString path = QDir(dir).filePath(QStringLiteral("%1_%2.264").arg(kindName(kind)).arg(frames));
+        if (QFileInfo(path).size() > 0)
+            return path;
+        QByteArray stream;
+        for (const FieldUnit& field : h264FieldPictures(frames, kWidth, kHeight, 30))
+            stream += field.data;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size())
             return {};
         return path;
     }
@@ -255,7 +272,12 @@ QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int wi
     case VideoKind::Mpeg2FieldsProgram:
     case VideoKind::H264FieldsTransport:
     case VideoKind::H264FieldsMp4:
+    case VideoKind::H264FieldsElementary:
         return makeFieldVideo(kind, dir, frames);
+    case VideoKind::Mpeg2Elementary:
+        codec = { "-c:v", "mpeg2video", "-bf", "2", "-g", "15", "-q:v", "4", "-f", "mpeg2video" };
+        ext = "m2v";
+        break;
     case VideoKind::Mpeg1Program:
         ext = "mpg";
         codec = { "-c:v", "mpeg1video", "-bf", "2", "-g", "15", "-q:v", "4", "-f", "mpeg" };
