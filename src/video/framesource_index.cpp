@@ -49,8 +49,8 @@ namespace {
 
     // Frame slots between `lastSlot` and `slot` that hold no picture: each repeats the frame
     // before it. Listed as pictures that are not coded and have no packet (size 0).
-    void addEmptySlots(std::vector<PictureEntry>& pictures, std::vector<int>& types, std::vector<bool>& corrupt,
-        std::int64_t pos, std::int64_t lastSlot, std::int64_t slot)
+    void addEmptySlots(std::vector<PictureEntry>& pictures, std::vector<int>& types,
+        std::vector<bool>& corrupt, std::int64_t pos, std::int64_t lastSlot, std::int64_t slot)
     {
         constexpr std::int64_t kMaxGap = 1 << 20; // beyond this the timestamps are damaged, not slots
         if (slot - lastSlot - 1 > kMaxGap)
@@ -85,6 +85,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
     h264::ParameterSets h264Sets;
     h264::FieldPairing fields;
     std::int32_t waitingField = -1; // the entry whose first field waits for its second
+    bool mpegFirstField = false; // MPEG-2: the last field picture opened a frame
     const bool h264 = st->codecpar->codec_id == AV_CODEC_ID_H264;
     // An AVI file gives each frame slot a chunk; a capture tool that drops a frame writes an empty
     // chunk, and players show the frame before again. The demuxer passes over empty chunks but
@@ -133,6 +134,25 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
                     type = mpegPictureType(d->pkt->data, d->pkt->size);
                     picture = type >= 1 && type <= 4;
                     e.reference = type != 3;
+                    // Field pictures pair up in turn, as the decoder pairs them; most demuxers
+                    // join the two fields of a frame in one packet, others give each its own.
+                    bool opensFrame = false;
+                    bool completes = false;
+                    for (const int structure : mpegPictureStructures(d->pkt->data, d->pkt->size)) {
+                        if (structure == 3) {
+                            mpegFirstField = false;
+                            opensFrame = true;
+                        } else {
+                            mpegFirstField = !mpegFirstField;
+                            opensFrame = opensFrame || mpegFirstField;
+                            completes = completes || !mpegFirstField;
+                        }
+                    }
+                    if (completes && !opensFrame) {
+                        e.secondField = true;
+                        e.key = false;
+                        picture = false;
+                    }
                 } else if (st->codecpar->codec_id == AV_CODEC_ID_H263
                     || st->codecpar->codec_id == AV_CODEC_ID_H263P) {
                     type = h263PictureType(d->pkt->data, d->pkt->size);
@@ -175,7 +195,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
                     e.key = e.key && (frame || waits);
                 }
                 e.presentation = picture && !discard ? 0 : kNotAFrame;
-                if (picture || e.key || h264) {
+                if (picture || e.key || e.secondField || h264) {
                     m_pictures.push_back(e);
                     types.push_back(type);
                     corrupt.push_back(isCorrupt);

@@ -31,6 +31,24 @@ int mpegPictureType(const std::uint8_t* p, int size)
     return 0;
 }
 
+std::vector<int> mpegPictureStructures(const std::uint8_t* p, int size)
+{
+    constexpr int kFrame = 3;
+    std::vector<int> structures;
+    for (int i = 0; i + 3 < size; ++i) {
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+            continue;
+        if (p[i + 3] == 0x00) {
+            structures.push_back(kFrame);
+        } else if (p[i + 3] == 0xB5 && i + 6 < size && (p[i + 4] >> 4) == 8 && !structures.empty()) {
+            const int structure = p[i + 6] & 3; // after the coding extension's f_codes and DC precision
+            structures.back() = structure == 0 ? kFrame : structure;
+        }
+        i += 2;
+    }
+    return structures;
+}
+
 bool h264IsReference(const std::uint8_t* p, int size, int nalLengthSize)
 {
     bool sawSlice = false;
@@ -204,8 +222,19 @@ namespace h264 {
             const unsigned id = b.ue();
             SequenceInfo info;
             switch (profile) {
-            case 100: case 110: case 122: case 244: case 44: case 83: case 86: case 118: case 128:
-            case 138: case 139: case 134: case 135: {
+            case 100:
+            case 110:
+            case 122:
+            case 244:
+            case 44:
+            case 83:
+            case 86:
+            case 118:
+            case 128:
+            case 138:
+            case 139:
+            case 134:
+            case 135: {
                 const unsigned chroma = b.ue();
                 if (chroma == 3)
                     info.separateColourPlanes = b.get(1) != 0;
@@ -244,7 +273,8 @@ namespace h264 {
             sets.sequences[static_cast<int>(id)] = info;
         }
 
-        void readNal(const std::uint8_t* nal, int size, ParameterSets& sets, std::vector<PictureStart>* starts)
+        void readNal(
+            const std::uint8_t* nal, int size, ParameterSets& sets, std::vector<PictureStart>* starts)
         {
             if (size < 2)
                 return;
@@ -305,7 +335,8 @@ namespace h264 {
             }
             return;
         }
-        forEachNal(data, size, 0, [&sets](const std::uint8_t* nal, int len) { readNal(nal, len, sets, nullptr); });
+        forEachNal(
+            data, size, 0, [&sets](const std::uint8_t* nal, int len) { readNal(nal, len, sets, nullptr); });
     }
 
     std::vector<PictureStart> pictureStarts(

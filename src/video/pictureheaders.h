@@ -14,6 +14,10 @@ std::uint64_t packetSignature(const std::uint8_t* data, int size);
 // MPEG-1/2 picture coding type of the first picture header: 1 I, 2 P, 3 B; 0 when there is none.
 int mpegPictureType(const std::uint8_t* data, int size);
 
+// MPEG-2 picture_structure of each picture in the packet, in order: 1 top field, 2 bottom field,
+// 3 frame (also for MPEG-1 pictures, which have no coding extension).
+std::vector<int> mpegPictureStructures(const std::uint8_t* data, int size);
+
 // H.263 picture coding type from the picture header at the start of the packet: 1 I, 2 P, 3 B
 // (H.263+ pictures), 0 when unknown. AVI files often mark every H.263 picture as a keyframe.
 int h263PictureType(const std::uint8_t* data, int size);

@@ -101,14 +101,13 @@ namespace {
     enum Mpeg2Type { kI = 1, kP = 2, kB = 3 };
     enum Structure { kTopField = 1, kBottomField = 2 };
 
-    const char* const kAddressIncrement[] = { "", "1", "011", "010", "0011", "0010", "00011", "00010", "0000111",
-        "0000110", "00001011", "00001010", "00001001", "00001000", "00000111", "00000110", "0000010111",
-        "0000010110", "0000010101", "0000010100", "0000010011", "0000010010", "00000100011", "00000100010",
-        "00000100001", "00000100000", "00000011111", "00000011110", "00000011101", "00000011100",
-        "00000011011", "00000011010", "00000011001", "00000011000" };
-    const char* const kDcSizeLuma[]
-        = { "100", "00", "01", "101", "110", "1110", "11110", "111110", "1111110", "11111110", "111111110",
-              "111111111" };
+    const char* const kAddressIncrement[] = { "", "1", "011", "010", "0011", "0010", "00011", "00010",
+        "0000111", "0000110", "00001011", "00001010", "00001001", "00001000", "00000111", "00000110",
+        "0000010111", "0000010110", "0000010101", "0000010100", "0000010011", "0000010010", "00000100011",
+        "00000100010", "00000100001", "00000100000", "00000011111", "00000011110", "00000011101",
+        "00000011100", "00000011011", "00000011010", "00000011001", "00000011000" };
+    const char* const kDcSizeLuma[] = { "100", "00", "01", "101", "110", "1110", "11110", "111110", "1111110",
+        "11111110", "111111110", "111111111" };
     const char* const kDcSizeChroma[] = { "00", "01", "10", "110", "1110", "11110", "111110", "1111110",
         "11111110", "111111110", "1111111110", "1111111111" };
 
@@ -283,7 +282,8 @@ std::vector<FieldUnit> mpeg2FieldPictures(int frames, int width, int height, int
                 for (const Structure field : { kTopField, kBottomField }) {
                     mpeg2Field(w, pic, field, width, height);
                     w.alignWithZeros();
-                    units.push_back({ w.bytes(), pic.frame, field == kBottomField, pic.type == kI && field == kTopField });
+                    units.push_back({ w.bytes(), pic.frame, field == kBottomField,
+                        pic.type == kI && field == kTopField });
                     w = BitWriter();
                 }
             }
@@ -466,7 +466,8 @@ std::vector<FieldUnit> h264FieldPictures(int frames, int width, int height, int 
         units.push_back({ top, n, false, idr });
         QByteArray bottom;
         nalUnit(bottom, 0, 9, accessUnitDelimiter(false));
-        nalUnit(bottom, refIdc, 1, h264Field(n, frameNum, false, 0, true, false, codedAgainst, width, height, reference));
+        nalUnit(bottom, refIdc, 1,
+            h264Field(n, frameNum, false, 0, true, false, codedAgainst, width, height, reference));
         units.push_back({ bottom, n, true, false });
         if (idr)
             idrId ^= 1;
@@ -478,8 +479,8 @@ std::vector<FieldUnit> h264FieldPictures(int frames, int width, int height, int 
     return units;
 }
 
-bool muxFields(const std::vector<FieldUnit>& fields, FieldCodec codec, int width, int height, const char* format,
-    const QString& path)
+bool muxFields(const std::vector<FieldUnit>& fields, FieldCodec codec, int width, int height,
+    const char* format, const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     AVFormatContext* oc = nullptr;
@@ -495,7 +496,8 @@ bool muxFields(const std::vector<FieldUnit>& fields, FieldCodec codec, int width
         st->codecpar->field_order = AV_FIELD_TT;
         st->time_base = { 1001, 60000 }; // a field period
         st->avg_frame_rate = { 30000, 1001 };
-        ok = avio_open(&oc->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
+        ok = avio_open(&oc->pb, name.constData(), AVIO_FLAG_WRITE) >= 0
+            && avformat_write_header(oc, nullptr) >= 0;
     }
     // MPEG-2 frames are shown one frame after they are decoded (B frames come after their anchor).
     const int delay = codec == FieldCodec::Mpeg2 ? 2 : 0;

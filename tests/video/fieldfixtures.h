@@ -40,7 +40,7 @@ enum class FieldCodec { Mpeg2, H264 };
 // Writes `fields` into the file `path` of container `format` ("mpegts", "vob"), each field a
 // packet of its own with its own timestamps (a field period apart), as broadcast encoders and
 // capture cards write them.
-bool muxFields(const std::vector<FieldUnit>& fields, FieldCodec codec, int width, int height, const char* format,
-    const QString& path);
+bool muxFields(const std::vector<FieldUnit>& fields, FieldCodec codec, int width, int height,
+    const char* format, const QString& path);
 
 } // namespace rira::test

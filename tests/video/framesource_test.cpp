@@ -182,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, FrameSourceKinds,
         VideoKind::H264Mp4, VideoKind::Mpeg2LateStart, VideoKind::Mpeg2Grainy, VideoKind::Mpeg4Avi,
         VideoKind::Mpeg4AviPacked, VideoKind::Mpeg4AviNoB, VideoKind::H263Avi, VideoKind::MsMpeg4v2Avi,
         VideoKind::MsMpeg4v3Avi, VideoKind::Mpeg2FieldsTransport, VideoKind::Mpeg2FieldsProgram,
-        VideoKind::H264FieldsTransport, VideoKind::H264FieldsMp4, VideoKind::H264FieldsElementary,
-        VideoKind::Mpeg2Elementary),
+        VideoKind::Mpeg2FieldsMatroska, VideoKind::H264FieldsTransport, VideoKind::H264FieldsMp4,
+        VideoKind::H264FieldsElementary, VideoKind::Mpeg2Elementary),
     [](const auto& info) { return kindName(info.param).toStdString(); });
 
 TEST(FrameSourceMpeg4, aPictureThatIsNotCodedIsAFrameRepeatingTheOneBefore)

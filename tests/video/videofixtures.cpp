@@ -181,6 +181,8 @@ QString kindName(VideoKind kind)
         return QStringLiteral("mpeg2_fields_ts");
     case VideoKind::Mpeg2FieldsProgram:
         return QStringLiteral("mpeg2_fields_ps");
+    case VideoKind::Mpeg2FieldsMatroska:
+        return QStringLiteral("mpeg2_fields_mkv");
     case VideoKind::H264FieldsTransport:
         return QStringLiteral("h264_paff_ts");
     case VideoKind::H264FieldsMp4:
@@ -214,52 +216,58 @@ bool runFfmpeg(const QStringList& args, QString* error)
 namespace {
 
     // The field-coded kinds, written picture by picture.
-QString makeFieldVideo(VideoKind kind, const QString& dir, int frames)
-{
-    constexpr int kWidth = 256; // a macroblock a bar
-    constexpr int kHeight = 96;
-    const bool h264 = kind == VideoKind::H264FieldsTransport || kind == VideoKind::H264FieldsMp4
-        || kind == VideoKind::H264FieldsElementary;
-    const bool program = kind == VideoKind::Mpeg2FieldsProgram;
-    QDir().mkpath(dir);
-    if (kind == VideoKind::H264FieldsMp4) {
-        const QString transport = makeFieldVideo(VideoKind::H264FieldsTransport, dir, frames);
-        const QString path = QDir(dir).filePath(QStringLiteral("%1_%2.mp4").arg(kindName(kind)).arg(frames));
-        if (transport.isEmpty())
-            return {};
-        if (QFileInfo(path).size() == 0 && !runFfmpeg({ "-i", transport, "-c", "copy", "-f", "mp4", path }))
-            return {};
-        return path;
-    }
-    if (kind == VideoKind::H264FieldsElementary) {
-        const QString path = QDir(dir).filePath(QStringLiteral("%1_%2.264").arg(kindName(kind)).arg(frames));
+    QString makeFieldVideo(VideoKind kind, const QString& dir, int frames)
+    {
+        constexpr int kWidth = 256; // a macroblock a bar
+        constexpr int kHeight = 96;
+        const bool h264 = kind == VideoKind::H264FieldsTransport || kind == VideoKind::H264FieldsMp4
+            || kind == VideoKind::H264FieldsElementary;
+        const bool program = kind == VideoKind::Mpeg2FieldsProgram;
+        QDir().mkpath(dir);
+        if (kind == VideoKind::H264FieldsMp4) {
+            const QString transport = makeFieldVideo(VideoKind::H264FieldsTransport, dir, frames);
+            const QString path
+                = QDir(dir).filePath(QStringLiteral("%1_%2.mp4").arg(kindName(kind)).arg(frames));
+            if (transport.isEmpty())
+                return {};
+            if (QFileInfo(path).size() == 0
+                && !runFfmpeg({ "-i", transport, "-c", "copy", "-f", "mp4", path }))
+                return {};
+            return path;
+        }
+        if (kind == VideoKind::H264FieldsElementary) {
+            const QString path
+                = QDir(dir).filePath(QStringLiteral("%1_%2.264").arg(kindName(kind)).arg(frames));
+            if (QFileInfo(path).size() > 0)
+                return path;
+            QByteArray stream;
+            for (const FieldUnit& field : h264FieldPictures(frames, kWidth, kHeight, 30))
+                stream += field.data;
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size())
+                return {};
+            return path;
+        }
+        const bool matroska = kind == VideoKind::Mpeg2FieldsMatroska;
+        const char* const ext = program ? "mpg" : matroska ? "mkv" : "ts";
+        const char* const format = program ? "vob" : matroska ? "matroska" : "mpegts";
+        const QString path
+            = QDir(dir).filePath(QStringLiteral("%1_%2.%3").arg(kindName(kind)).arg(frames).arg(ext));
         if (QFileInfo(path).size() > 0)
             return path;
-        QByteArray stream;
-        for (const FieldUnit& field : h264FieldPictures(frames, kWidth, kHeight, 30))
-            stream += field.data;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size())
+        const auto fields = h264 ? h264FieldPictures(frames, kWidth, kHeight, 30)
+                                 : mpeg2FieldPictures(frames, kWidth, kHeight, 15);
+        const QString partial = path + ".part";
+        if (!muxFields(
+                fields, h264 ? FieldCodec::H264 : FieldCodec::Mpeg2, kWidth, kHeight, format, partial)) {
+            qWarning("making %s failed", qPrintable(path));
+            QFile::remove(partial);
             return {};
+        }
+        QFile::remove(path);
+        QFile::rename(partial, path);
         return path;
     }
-    const QString path = QDir(dir).filePath(
-        QStringLiteral("%1_%2.%3").arg(kindName(kind)).arg(frames).arg(program ? "mpg" : "ts"));
-    if (QFileInfo(path).size() > 0)
-        return path;
-    const auto fields = h264 ? h264FieldPictures(frames, kWidth, kHeight, 30)
-                             : mpeg2FieldPictures(frames, kWidth, kHeight, 15);
-    const QString partial = path + ".part";
-    if (!muxFields(fields, h264 ? FieldCodec::H264 : FieldCodec::Mpeg2, kWidth, kHeight,
-            program ? "vob" : "mpegts", partial)) {
-        qWarning("making %s failed", qPrintable(path));
-        QFile::remove(partial);
-        return {};
-    }
-    QFile::remove(path);
-    QFile::rename(partial, path);
-    return path;
-}
 
 } // namespace
 
@@ -270,6 +278,7 @@ QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int wi
     switch (kind) {
     case VideoKind::Mpeg2FieldsTransport:
     case VideoKind::Mpeg2FieldsProgram:
+    case VideoKind::Mpeg2FieldsMatroska:
     case VideoKind::H264FieldsTransport:
     case VideoKind::H264FieldsMp4:
     case VideoKind::H264FieldsElementary:

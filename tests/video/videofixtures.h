@@ -28,7 +28,9 @@ enum class VideoKind {
     // 256x96 whatever size is asked: written by fieldfixtures.h, as no encoder here writes them.
     Mpeg2FieldsTransport, // MPEG-2 field pictures with B frames, groups of 15, in a transport stream
     Mpeg2FieldsProgram, // the same in a program stream
-    H264FieldsTransport, // H.264 PAFF (field_pic_flag 1), IDR/P field pairs, groups of 30, in a transport stream
+    Mpeg2FieldsMatroska, // the same in Matroska, which keeps each field a packet of its own
+    H264FieldsTransport, // H.264 PAFF (field_pic_flag 1), IDR/P field pairs, groups of 30, in a transport
+                         // stream
     H264FieldsMp4, // the same copied into MP4 (a sample a field, parameter sets in the header)
     H264FieldsElementary, // the same as a raw H.264 byte stream (.264), no container, no timestamps
     Mpeg2Elementary, // MPEG-2 with B pictures as a raw elementary stream (.m2v), no container
