@@ -1,9 +1,9 @@
 // The player through a real VideoView: after every command the picture drawn, the position
 // reported and the frame asked for are one and the same.
+#include "waiting.h"
 #include "video/ffmpegplayer.h"
 #include "video/videoview.h"
 #include "videofixtures.h"
-#include "waiting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
