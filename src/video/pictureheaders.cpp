@@ -251,7 +251,10 @@ namespace h264 {
             default:
                 break;
             }
-            info.log2MaxFrameNum = static_cast<int>(b.ue()) + 4;
+            const unsigned log2MaxFrameNumMinus4 = b.ue();
+            if (log2MaxFrameNumMinus4 > 12)
+                return;
+            info.log2MaxFrameNum = static_cast<int>(log2MaxFrameNumMinus4) + 4;
             const unsigned pocType = b.ue();
             if (pocType == 0) {
                 b.ue();
@@ -268,7 +271,7 @@ namespace h264 {
             b.ue(); // size
             b.ue();
             info.frameMbsOnly = b.get(1) != 0;
-            if (b.over || id > 31 || info.log2MaxFrameNum > 16)
+            if (b.over || id > 31)
                 return;
             sets.sequences[static_cast<int>(id)] = info;
         }
