@@ -27,6 +27,18 @@ namespace {
             --e;
     }
 
+    // Whether the number in [b, e) (a sign, digits, a period, digits) has only zeros before its point.
+    bool belowOne(const char* b, const char* e)
+    {
+        if (b < e && *b == '-')
+            ++b;
+        for (; b < e && *b != '.'; ++b) {
+            if (*b != '0')
+                return false;
+        }
+        return true;
+    }
+
     constexpr double powersOfTen[]
         = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16 };
 
@@ -62,7 +74,10 @@ namespace {
         }
         double value = 0.0;
         const auto r = std::from_chars(b, e, value, std::chars_format::fixed);
-        // out of range: more digits than a double can hold (or a value too small to tell from zero)
+        // A value too small for any double (every digit before the point a zero) is nearest to zero,
+        // as its whole-number reading is; too large a value is no number.
+        if (r.ec == std::errc::result_out_of_range && r.ptr == e && belowOne(b, e))
+            return b < e && *b == '-' ? -0.0 : 0.0;
         if (r.ec != std::errc {} || r.ptr != e || !std::isfinite(value))
             return std::nullopt;
         return value;

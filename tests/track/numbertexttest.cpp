@@ -52,6 +52,10 @@ TEST(NumberText, ReadsDecimalTextOrRefusesIt)
         { "   ", '.', std::nullopt },
         // more digits than any double
         { std::string(400, '9'), '.', std::nullopt },
+        // closer to zero than any double: zero, as its whole-number reading is
+        { "0." + std::string(400, '0') + "1", '.', 0.0 },
+        { "-0," + std::string(400, '0') + "1", ',', -0.0 },
+        { "0." + std::string(320, '0') + "5", '.', 5e-321 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\" separator '" + c.separator + "'");
