@@ -7,12 +7,14 @@
 #include "video/backgrounddecoder.h"
 #include "video/framecache.h"
 #include "video/framesource.h"
+#include "video/proxybuilder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -104,6 +106,51 @@ std::int64_t shownNumber(const Frame& f)
             n |= std::int64_t(1) << bar;
     }
     return n;
+}
+
+// The proxy of a video: made from the exact sequential decode (timed, per minute of source), then
+// the frames of `seekTargets` shown from it at display size. Returns the seek times (empty when the
+// video gets no proxy).
+std::vector<double> benchProxy(const QString& name, const QString& path, const std::vector<int>& seekTargets)
+{
+    QTemporaryDir folder;
+    ProxyOptions options;
+    options.folder = folder.path();
+    const auto t0 = Clock::now();
+    const ProxyBuild made = findOrMakeProxy(path, options);
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!made.ok) {
+        std::fprintf(stderr, "%s: no proxy: %s\n", qPrintable(name), qPrintable(made.why));
+        return {};
+    }
+    FrameSource s;
+    s.open(path);
+    const double period = s.frameTime(1) - s.frameTime(0);
+    const double sourceMinutes = (s.frameTime(s.frameCount() - 1) - s.frameTime(0) + period) / 60.0;
+    print(name, "proxy_build_per_source_minute", seconds / sourceMinutes, "s");
+    print(name, "proxy_size_per_source_minute", static_cast<double>(made.bytes) / (1 << 20) / sourceMinutes, "MiB");
+
+    auto reader = ProxyReader::open(made.path, SourceIdentity::of(path), s.frameCount());
+    std::vector<double> t;
+    int wrong = 0;
+    for (int n : seekTargets) {
+        const auto t1 = Clock::now();
+        const FrameResult r = reader->getFrame(n, kDisplayWidth, kDisplayHeight);
+        t.push_back(ms(Clock::now() - t1));
+        if (!r.frame || r.frame->number != n || shownNumber(*r.frame) != n)
+            ++wrong;
+    }
+    print(name, "proxy_seek_median", percentile(t, 0.5), "ms");
+    print(name, "proxy_seek_p95", percentile(t, 0.95), "ms");
+    print(name, "proxy_frames_not_exact", wrong, "frames");
+    std::vector<double> steps; // forward steps within the proxy, for its cost per picture
+    for (int n = 1000; n < 1100; ++n) {
+        const auto t1 = Clock::now();
+        reader->getFrame(n, kDisplayWidth, kDisplayHeight);
+        steps.push_back(ms(Clock::now() - t1));
+    }
+    print(name, "proxy_decode_per_frame", percentile(steps, 0.5), "ms");
+    return t;
 }
 
 void benchVideo(const QString& name, const QString& path)
@@ -235,7 +282,6 @@ void benchVideo(const QString& name, const QString& path)
         print(name, "back_step_after_play_median", percentile(t, 0.5), "ms");
         print(name, "back_step_after_play_max", percentile(t, 1.0), "ms");
     }
-    print(name, "frames_not_exact", mismatches, "frames");
 
     {   // mpv on the same frames, through its JSON IPC: exact seeks, and the same runs of back steps.
         const MpvFigures mpv = measureMpv(path, seekTargets, backRunStarts, 30);
@@ -256,7 +302,30 @@ void benchVideo(const QString& name, const QString& path)
         } else {
             std::fprintf(stderr, "%s: mpv not measured: %s\n", qPrintable(name), qPrintable(mpv.why));
         }
+        // The same seeks shown from the proxy (the exact picture follows as measured above).
+        const std::vector<double> proxySeeks = benchProxy(name, path, seekTargets);
+        if (mpv.ok && !proxySeeks.empty())
+            print(name, "seek_with_proxy_vs_mpv", percentile(proxySeeks, 0.5) / percentile(mpv.seeks, 0.5), "x");
     }
+
+    {   // Steps through the last frames, where reading meets the end of the file.
+        FrameCache tail(std::make_unique<FrameSource>());
+        tail.source().open(path);
+        tail.setOutputSize(kDisplayWidth, kDisplayHeight);
+        const int count = tail.source().frameCount();
+        std::vector<double> t;
+        tail.getFrame(count - 40);
+        for (int n = count - 39; n < count; ++n) {
+            const auto t0 = Clock::now();
+            const FrameResult r = tail.getFrame(n);
+            t.push_back(ms(Clock::now() - t0));
+            if (!r.frame || shownNumber(*r.frame) != n)
+                mismatch(n, r);
+        }
+        print(name, "last_frames_step_median", percentile(t, 0.5), "ms");
+        print(name, "last_frames_step_max", percentile(t, 1.0), "ms");
+    }
+    print(name, "frames_not_exact", mismatches, "frames");
 
     // Playback driven by a steady clock run at `speed`: the frame due is decoded, later frames wait
     // for their time, frames whose time passed while decoding are skipped (and counted).
