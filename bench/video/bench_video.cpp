@@ -5,10 +5,13 @@
 // (first argument, or the build folder's bench-video-cache).
 #include "mpvpeer.h"
 #include "video/backgrounddecoder.h"
+#include "video/ffmpegplayer.h"
 #include "video/framecache.h"
 #include "video/framesource.h"
 #include "video/proxybuilder.h"
+#include "video/videoview.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -150,7 +153,52 @@ std::vector<double> benchProxy(const QString& name, const QString& path, const s
         steps.push_back(ms(Clock::now() - t1));
     }
     print(name, "proxy_decode_per_frame", percentile(steps, 0.5), "ms");
-    return t;
+    reader.reset();
+
+    // The player itself, drawing into a view at display size: the time from the command until
+    // the frame asked for is drawn (from the proxy), and until its exact picture replaces it.
+    std::vector<double> shown;
+    std::vector<double> exact;
+    {
+        VideoView view;
+        view.resize(kDisplayWidth, kDisplayHeight);
+        FfmpegPlayer player;
+        player.setProxyOptions(options);
+        player.SetVideoFile(path);
+        if (!player.OpenVideo().ok)
+            return {};
+        player.AttachDisplay(&view);
+        auto until = [](const std::function<bool()>& done) {
+            const auto give = Clock::now() + std::chrono::seconds(20);
+            while (!done() && Clock::now() < give)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            return done();
+        };
+        if (!until([&] { return player.proxyReady(); })) {
+            std::fprintf(stderr, "%s: the player found no proxy: %s\n", qPrintable(name),
+                qPrintable(player.proxyProblem()));
+            return {};
+        }
+        int wrongShown = 0;
+        for (int n : seekTargets) {
+            const auto t1 = Clock::now();
+            player.PlayFrames(path, QString::number(n), QString::number(n));
+            until([&] { return view.shownFrame() == n; });
+            shown.push_back(ms(Clock::now() - t1));
+            if (player.GetVideoPosition() != n)
+                ++wrongShown;
+            until([&] { return view.shownFrame() == n && !player.showingProxy(); });
+            exact.push_back(ms(Clock::now() - t1));
+            if (player.GetVideoPosition() != n)
+                ++wrongShown;
+        }
+        print(name, "player_seek_shown_median", percentile(shown, 0.5), "ms");
+        print(name, "player_seek_shown_p95", percentile(shown, 0.95), "ms");
+        print(name, "player_seek_exact_picture_median", percentile(exact, 0.5), "ms");
+        print(name, "player_seek_frames_from_proxy", static_cast<double>(player.proxyFramesShown()), "frames");
+        print(name, "player_seek_reported_not_exact", wrongShown, "frames");
+    }
+    return shown;
 }
 
 void benchVideo(const QString& name, const QString& path)
@@ -302,7 +350,8 @@ void benchVideo(const QString& name, const QString& path)
         } else {
             std::fprintf(stderr, "%s: mpv not measured: %s\n", qPrintable(name), qPrintable(mpv.why));
         }
-        // The same seeks shown from the proxy (the exact picture follows as measured above).
+        // The same seeks in the player with the proxy ready: the frame is drawn from the proxy, its
+        // exact picture follows.
         const std::vector<double> proxySeeks = benchProxy(name, path, seekTargets);
         if (mpv.ok && !proxySeeks.empty())
             print(name, "seek_with_proxy_vs_mpv", percentile(proxySeeks, 0.5) / percentile(mpv.seeks, 0.5), "x");
@@ -389,6 +438,9 @@ void benchVideo(const QString& name, const QString& path)
 
 int main(int argc, char** argv)
 {
+    // The player's view is a widget: drawn off screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(RIRA_BENCH_CACHE);
     QDir().mkpath(dir);
     const VideoSpec specs[] = {
