@@ -170,8 +170,10 @@ std::vector<double> benchProxy(const QString& name, const QString& path, const s
         player.AttachDisplay(&view);
         auto until = [](const std::function<bool()>& done) {
             const auto give = Clock::now() + std::chrono::seconds(20);
-            while (!done() && Clock::now() < give)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            while (!done() && Clock::now() < give) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                std::this_thread::sleep_for(std::chrono::microseconds(200)); // leaves the processors to the work
+            }
             return done();
         };
         if (!until([&] { return player.proxyReady(); })) {
@@ -438,8 +440,12 @@ void benchVideo(const QString& name, const QString& path)
 
 int main(int argc, char** argv)
 {
-    // The player's view is a widget: drawn off screen.
+    // The player's view is a widget: drawn off screen. Qt's own notes go to the error output, never
+    // among the figures.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(RIRA_BENCH_CACHE);
     QDir().mkpath(dir);

@@ -59,7 +59,7 @@ void FfmpegPlayer::startProxy()
         m_proxyResults = new QSocketNotifier(m_proxyWorker->wakeDescriptor(), QSocketNotifier::Read, this);
         connect(m_proxyResults, &QSocketNotifier::activated, this, &FfmpegPlayer::onProxyResults);
     }
-    m_proxyBuilder = std::make_unique<ProxyBuilder>(m_openPath, m_proxyOptions);
+    m_proxyBuilder = std::make_unique<ProxyBuilder>(m_openPath, m_length, m_proxyOptions);
 }
 
 void FfmpegPlayer::stopProxy()

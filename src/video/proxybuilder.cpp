@@ -23,14 +23,17 @@ namespace rira {
 namespace {
     constexpr std::int32_t kChunk = 24; // frames decoded between looks at the cancel flag
 
-    // The lowest priority there is: the thread runs only when nothing else wants the processor.
-    // Threads the decoder starts later inherit it.
-    void idlePriority()
+    // Lowered like the background decoder's; with `idle`, the lowest there is: the thread runs only
+    // when nothing else wants the processor. Threads the decoder starts later inherit it.
+    void lowerPriority(bool idle)
     {
 #ifdef __linux__
+        const auto tid = static_cast<pid_t>(syscall(SYS_gettid));
         sched_param none {};
-        if (sched_setscheduler(static_cast<pid_t>(syscall(SYS_gettid)), SCHED_IDLE, &none) != 0)
-            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+        if (!idle || sched_setscheduler(tid, SCHED_IDLE, &none) != 0)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(tid), idle ? 19 : 10);
+#else
+        (void)idle;
 #endif
     }
 
@@ -129,6 +132,20 @@ namespace {
     };
 }
 
+ProxyBuild findProxy(const QString& source, const ProxyOptions& options, std::int32_t frameCount)
+{
+    ProxyBuild result;
+    const SourceIdentity id = SourceIdentity::of(source);
+    const QString path = ProxyStore(options.folder, options.capBytes).pathFor(id);
+    if (id.size < 0 || !QFile::exists(path) || !ProxyReader::open(path, id, frameCount, &result.why))
+        return result;
+    ProxyStore::touch(path);
+    result.ok = true;
+    result.path = path;
+    result.bytes = QFile(path).size();
+    return result;
+}
+
 ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, const std::function<bool()>& cancelled)
 {
     ProxyBuild result;
@@ -154,6 +171,18 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
 
     const ProxyStore store(options.folder, options.capBytes);
     const QString path = store.pathFor(id);
+    // A proxy that outgrew the cap is not tried again for the same video and a cap no larger: a
+    // note beside it says so.
+    const QString tooLargeNote = path + QStringLiteral(".toolarge");
+    const QByteArray noteText = QByteArray::number(static_cast<qlonglong>(id.size)) + ' '
+        + QByteArray::number(static_cast<qlonglong>(id.modifiedMs)) + ' ';
+    if (QFile note(tooLargeNote); note.open(QIODevice::ReadOnly)) {
+        const QByteArray text = note.readAll();
+        if (text.startsWith(noteText) && text.mid(noteText.size()).toLongLong() >= options.capBytes) {
+            result.why = QStringLiteral("the proxy would be larger than the cache's cap");
+            return result;
+        }
+    }
     QString why;
     if (QFile::exists(path)) {
         if (ProxyReader::open(path, id, count, &why)) {
@@ -215,6 +244,11 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
     if (!failed)
         failed = !encoder.encode(nullptr, write) || expected != count || !writer.finish();
     if (failed) {
+        if (tooLarge) {
+            QFile note(tooLargeNote);
+            if (note.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                note.write(noteText + QByteArray::number(static_cast<qlonglong>(options.capBytes)));
+        }
         result.why = tooLarge ? QStringLiteral("the proxy would be larger than the cache's cap")
             : !writer.ok()    ? writer.error()
                               : QStringLiteral("the video did not decode in order to its last frame");
@@ -234,8 +268,9 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
     return result;
 }
 
-ProxyBuilder::ProxyBuilder(QString source, ProxyOptions options)
+ProxyBuilder::ProxyBuilder(QString source, std::int32_t frameCount, ProxyOptions options)
     : m_source(std::move(source))
+    , m_frameCount(frameCount)
     , m_options(std::move(options))
 {
     m_thread = std::thread([this] { run(); });
@@ -281,9 +316,17 @@ void ProxyBuilder::remake()
 
 void ProxyBuilder::run()
 {
-    idlePriority();
+    lowerPriority(false);
+    bool first = true;
     for (;;) {
-        ProxyBuild made = findOrMakeProxy(m_source, m_options, [this] { return m_stop.load(); });
+        ProxyBuild made;
+        if (first)
+            made = findProxy(m_source, m_options, m_frameCount); // quick: no need to wait for idle time
+        if (!made.ok) {
+            lowerPriority(m_options.idleOnly);
+            made = findOrMakeProxy(m_source, m_options, [this] { return m_stop.load(); });
+        }
+        first = false;
         std::unique_lock lock(m_lock);
         m_result = std::move(made);
         m_finished = true;

@@ -46,6 +46,7 @@ ProxyOptions optionsIn(const QString& folder)
     ProxyOptions o;
     o.folder = folder;
     o.minSourceGroup = 1; // every test video gets one
+    o.idleOnly = false; // made even while other tests keep the processors busy
     o.maxWidth = 176; // smaller than the source: the proxy is scaled down, as for a 1080p source
     o.maxHeight = 120;
     return o;
@@ -218,7 +219,13 @@ TEST_F(ProxyTest, aProxyLargerThanTheCapIsNotMade)
     const ProxyBuild made = findOrMakeProxy(m_video, o);
     EXPECT_FALSE(made.ok);
     EXPECT_TRUE(made.why.contains(QStringLiteral("cap"))) << made.why.toStdString();
-    EXPECT_TRUE(QDir(o.folder).entryList(QDir::Files).isEmpty()) << "a half-made proxy stays behind";
+    EXPECT_TRUE(QDir(o.folder).entryList({ "*.rproxy" }, QDir::Files).isEmpty()) << "a half-made proxy stays behind";
+    // Not tried again with the same cap; tried again with a larger one.
+    const ProxyBuild again = findOrMakeProxy(m_video, o);
+    EXPECT_FALSE(again.ok);
+    EXPECT_TRUE(again.why.contains(QStringLiteral("cap")));
+    o.capBytes = ProxyStore::kDefaultCapBytes;
+    EXPECT_TRUE(findOrMakeProxy(m_video, o).ok);
 }
 
 // The player with its exact decoding held back, so that a seek shows the proxy's picture first.
