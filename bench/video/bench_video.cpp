@@ -286,6 +286,21 @@ void benchVideo(const QString& name, const QString& path)
         print(name, "forward_step_median", percentile(t, 0.5), "ms");
         print(name, "forward_step_p95", percentile(t, 0.95), "ms");
     }
+    {   // The same, while a proxy is being made in the background (on idle time only).
+        QTemporaryDir folder;
+        ProxyOptions options;
+        options.folder = folder.path();
+        ProxyBuilder building(path, kFrames, options);
+        std::vector<double> t;
+        for (int run = 0; run < 3; ++run) {
+            const int start = anyFrame(random) % (kFrames - 60);
+            cache.getFrame(start);
+            for (int n = start + 1; n <= start + 50; ++n)
+                step(n, t);
+        }
+        print(name, "forward_step_while_proxy_made_median", percentile(t, 0.5), "ms");
+        print(name, "forward_step_while_proxy_made_p95", percentile(t, 0.95), "ms");
+    }
     {   // Runs of 30 back steps from a random place reached by a seek, as the player makes them:
         // while it stands on a frame, the background decoder fills the frames before it (the
         // analyst looks at the frame first: the run starts once that work is done, and the time

@@ -21,7 +21,9 @@ extern "C" {
 namespace rira {
 
 namespace {
-    constexpr std::int32_t kChunk = 24; // frames decoded between looks at the cancel flag
+    // Frames decoded between looks at the cancel flag: one, so that closing the video never waits
+    // for more than one frame of work on a thread that may get little processor time.
+    constexpr std::int32_t kChunk = 1;
 
     // Lowered like the background decoder's; with `idle`, the lowest there is: the thread runs only
     // when nothing else wants the processor. Threads the decoder starts later inherit it.
