@@ -172,6 +172,7 @@ void FrameSource::resetDecoder()
     d->positioned = false;
     d->expect = -1;
     d->lastDelivered = -1;
+    d->skipped = -1;
 }
 
 FrameError FrameSource::seekFor(std::int32_t decodeIndex)
@@ -186,8 +187,9 @@ FrameError FrameSource::seekFor(std::int32_t decodeIndex)
         const std::int64_t ts = e.dts != INT64_MIN ? e.dts : e.pts;
         rc = ts == INT64_MIN ? -1 : av_seek_frame(d->fmt, d->stream, ts, AVSEEK_FLAG_BACKWARD);
     }
-    if (rc < 0 || decodeIndex == 0) {
-        // From the very start of the file as a last resort.
+    // From the very start of the file as a last resort (a stream read by bytes is already there:
+    // a raw stream's search by time lands anywhere).
+    if (rc < 0 || (decodeIndex == 0 && !d->byteSeek)) {
         rc = avformat_seek_file(d->fmt, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0);
         if (rc < 0)
             rc = av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BYTE);
@@ -410,7 +412,7 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
             d->draining = true;
             continue;
         }
-        if (pkt->stream_index != d->stream) {
+        if (pkt->stream_index != d->stream || pkt->size == 0) { // an empty packet would end the decoding
             av_packet_unref(pkt);
             continue;
         }
@@ -427,6 +429,8 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
             && m_pictures[idx + parts].partOffset > 0)
             ++parts;
         d->expect = idx + parts;
+        while (d->expect < static_cast<std::int32_t>(m_pictures.size()) && m_pictures[d->expect].size == 0)
+            ++d->expect; // empty frame slots come as no packet
         std::int32_t from = idx;
         if (!started) {
             if (idx > startAt) {
@@ -442,8 +446,13 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
         }
         for (std::int32_t i = from; i < idx + parts; ++i) {
             const PictureEntry& e = m_pictures[i];
-            if (!e.reference && e.presentation >= 0 && d->sameUntil[e.presentation] < first)
-                continue; // nothing later is predicted from it and it is not wanted: skip its decoding
+            // Nothing later is predicted from it and it is not wanted: skip its decoding (and that
+            // of its second field).
+            if (e.secondField ? d->skipped == i - 1
+                              : !e.reference && e.presentation >= 0 && d->sameUntil[e.presentation] < first) {
+                d->skipped = i;
+                continue;
+            }
             AVPacket* send = pkt;
             if (parts > 1) {
                 send = d->part;
@@ -472,7 +481,10 @@ std::int32_t FrameSource::countByDecoding()
     if (!d->dec)
         return 0;
     resetDecoder();
-    avformat_seek_file(d->fmt, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0);
+    // Streams read by bytes start again at byte 0 (a raw stream's search by time lands anywhere).
+    if ((d->byteSeek && av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+        || (!d->byteSeek && avformat_seek_file(d->fmt, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) < 0))
+        av_seek_frame(d->fmt, -1, 0, AVSEEK_FLAG_BYTE);
     // Packed MPEG-4 B pictures are unpacked the way FFmpeg's own filter does it; a picture that is
     // not coded comes out of no decoder but is shown as a repeat of the one before it.
     AVBSFContext* unpack = nullptr;
@@ -500,10 +512,19 @@ std::int32_t FrameSource::countByDecoding()
         avcodec_send_packet(d->dec, p);
         drain();
     };
+    // Empty chunks of an AVI file are frame slots that show the frame before again; the demuxer
+    // counts them only in the timestamps.
+    const bool aviSlots = !std::strcmp(d->fmt->iformat->name, "avi");
+    std::int64_t lastSlot = AV_NOPTS_VALUE;
     while (av_read_frame(d->fmt, d->pkt) >= 0) {
-        if (d->pkt->stream_index != d->stream) {
+        if (d->pkt->stream_index != d->stream || d->pkt->size == 0) {
             av_packet_unref(d->pkt);
             continue;
+        }
+        if (aviSlots && d->pkt->dts != AV_NOPTS_VALUE) {
+            if (lastSlot != AV_NOPTS_VALUE && d->pkt->dts > lastSlot + 1)
+                count += static_cast<std::int32_t>(d->pkt->dts - lastSlot - 1);
+            lastSlot = std::max(lastSlot, d->pkt->dts);
         }
         if (!unpack) {
             decode(d->pkt);

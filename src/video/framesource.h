@@ -38,7 +38,7 @@ struct FrameResult {
 // What the index knows of one picture, in decode order.
 struct PictureEntry {
     std::int64_t pos = -1; // byte position of the packet that holds it
-    std::int32_t size = 0; // bytes of its packet
+    std::int32_t size = 0; // bytes of its packet; 0 for an empty frame slot of an AVI file (not coded)
     std::int64_t pts = INT64_MIN; // timestamp from the container, INT64_MIN when it had none
     std::int64_t dts = INT64_MIN;
     std::uint64_t signature = 0; // size and bytes of the packet: recognises it again after a seek
@@ -50,6 +50,9 @@ struct PictureEntry {
     bool key = false;
     bool reference = true; // other pictures may be predicted from it
     bool coded = true; // false: a picture that repeats the frame before it
+    // The second field of a frame coded as two field pictures in packets of their own: decoded
+    // with the entry before it, whose frame it completes; no frame of its own.
+    bool secondField = false;
 };
 
 // Progress in percent; returns false to cancel.

@@ -46,6 +46,7 @@ struct FrameSource::Impl {
     std::int32_t expect = -1; // decode index of the packet expected next
     std::int32_t hint = 0; // decode index near which reading resumes after a seek
     std::int32_t lastDelivered = -1;
+    std::int32_t skipped = -1; // decode index of the last picture left undecoded
     bool draining = false;
     std::map<std::int32_t, AVFrame*> pending; // decoded, later than asked for
 

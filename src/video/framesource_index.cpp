@@ -46,6 +46,28 @@ namespace {
             corruptOut.push_back(corrupt);
         }
     }
+
+    // Frame slots between `lastSlot` and `slot` that hold no picture: each repeats the frame
+    // before it. Listed as pictures that are not coded and have no packet (size 0).
+    void addEmptySlots(std::vector<PictureEntry>& pictures, std::vector<int>& types,
+        std::vector<bool>& corrupt, std::int64_t pos, std::int64_t lastSlot, std::int64_t slot)
+    {
+        constexpr std::int64_t kMaxGap = 1 << 20; // beyond this the timestamps are damaged, not slots
+        if (slot - lastSlot - 1 > kMaxGap)
+            return;
+        for (std::int64_t s = lastSlot + 1; s < slot; ++s) {
+            PictureEntry e;
+            e.pos = pos;
+            e.size = 0;
+            e.pts = e.dts = s;
+            e.coded = false;
+            e.reference = false;
+            e.presentation = 0;
+            pictures.push_back(e);
+            types.push_back(2); // put in order as an anchor, like a picture that is not coded
+            corrupt.push_back(false);
+        }
+    }
 } // namespace
 
 FrameError FrameSource::buildIndex(const IndexProgress& progress)
@@ -60,6 +82,18 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
     mpeg4::StreamState vol;
     bool packedChain = false;
     std::int64_t packetsRead = 0;
+    h264::ParameterSets h264Sets;
+    h264::FieldPairing fields;
+    std::int32_t waitingField = -1; // the entry whose first field waits for its second
+    bool mpegFirstField = false; // MPEG-2: the last field picture opened a frame
+    const bool h264 = st->codecpar->codec_id == AV_CODEC_ID_H264;
+    // An AVI file gives each frame slot a chunk; a capture tool that drops a frame writes an empty
+    // chunk, and players show the frame before again. The demuxer passes over empty chunks but
+    // counts them in the timestamps, which number the slots.
+    const bool aviSlots = !std::strcmp(fmt->iformat->name, "avi");
+    std::int64_t lastSlot = INT64_MIN;
+    if (h264 && st->codecpar->extradata_size > 0)
+        h264::readExtradata(st->codecpar->extradata, st->codecpar->extradata_size, h264Sets);
     if (d->mpeg4 && st->codecpar->extradata_size > 0)
         mpeg4::splitVops(st->codecpar->extradata, st->codecpar->extradata_size, vol);
     for (;;) {
@@ -83,6 +117,11 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             e.dts = d->pkt->dts == AV_NOPTS_VALUE ? INT64_MIN : d->pkt->dts;
             e.key = d->pkt->flags & AV_PKT_FLAG_KEY;
             e.signature = packetSignature(d->pkt->data, d->pkt->size);
+            if (aviSlots && e.dts != INT64_MIN) {
+                if (lastSlot != INT64_MIN)
+                    addEmptySlots(m_pictures, types, corrupt, lastPos, lastSlot, e.dts);
+                lastSlot = std::max(lastSlot, e.dts);
+            }
             const bool isCorrupt = d->pkt->flags & AV_PKT_FLAG_CORRUPT;
             const bool discard = d->pkt->flags & AV_PKT_FLAG_DISCARD;
             if (d->mpeg4) {
@@ -95,16 +134,68 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
                     type = mpegPictureType(d->pkt->data, d->pkt->size);
                     picture = type >= 1 && type <= 4;
                     e.reference = type != 3;
+                    // Field pictures pair up in turn, as the decoder pairs them; most demuxers
+                    // join the two fields of a frame in one packet, others give each its own.
+                    bool opensFrame = false;
+                    bool completes = false;
+                    for (const int structure : mpegPictureStructures(d->pkt->data, d->pkt->size)) {
+                        if (structure == 3) {
+                            mpegFirstField = false;
+                            opensFrame = true;
+                        } else {
+                            mpegFirstField = !mpegFirstField;
+                            opensFrame = opensFrame || mpegFirstField;
+                            completes = completes || !mpegFirstField;
+                        }
+                    }
+                    if (completes && !opensFrame) {
+                        e.secondField = true;
+                        e.key = false;
+                        picture = false;
+                    }
                 } else if (st->codecpar->codec_id == AV_CODEC_ID_H263
                     || st->codecpar->codec_id == AV_CODEC_ID_H263P) {
                     type = h263PictureType(d->pkt->data, d->pkt->size);
                     if (type != 0) // the header knows better than the container's flags
                         e.key = type == 1;
-                } else if (st->codecpar->codec_id == AV_CODEC_ID_H264) {
+                } else if (h264) {
                     e.reference = h264IsReference(d->pkt->data, d->pkt->size, d->nalLengthSize);
+                    // Fields: a packet that only completes the frame of the one before is no
+                    // frame, nor is a first field that never gets its second (the decoder does not
+                    // show it); both are still decoded, as later pictures may refer to them.
+                    const auto starts
+                        = h264::pictureStarts(d->pkt->data, d->pkt->size, d->nalLengthSize, h264Sets);
+                    bool frame = starts.empty();
+                    bool completes = false;
+                    bool waits = false;
+                    for (const h264::PictureStart& start : starts) {
+                        bool orphans = false;
+                        const auto role = fields.next(start, orphans);
+                        if (orphans && waitingField >= 0) {
+                            m_pictures[waitingField].presentation = kNotAFrame;
+                            waitingField = -1;
+                        }
+                        if (role == h264::FieldPairing::Role::Frame) {
+                            frame = true;
+                        } else if (role == h264::FieldPairing::Role::FirstField) {
+                            waits = true;
+                        } else if (role == h264::FieldPairing::Role::SecondField) {
+                            frame = frame || waits; // both fields in this packet
+                            completes = completes || !waits;
+                            waits = false;
+                        }
+                    }
+                    if (completes)
+                        waitingField = -1;
+                    e.secondField = completes && !frame && !waits;
+                    if (!frame && !waits)
+                        picture = false; // no frame of its own, but decoded
+                    else if (waits)
+                        waitingField = static_cast<std::int32_t>(m_pictures.size());
+                    e.key = e.key && (frame || waits);
                 }
                 e.presentation = picture && !discard ? 0 : kNotAFrame;
-                if (picture || e.key) {
+                if (picture || e.key || e.secondField || h264) {
                     m_pictures.push_back(e);
                     types.push_back(type);
                     corrupt.push_back(isCorrupt);
@@ -121,6 +212,10 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             }
         }
     }
+    // A first field at the end without its second is not shown either.
+    if (waitingField >= 0)
+        m_pictures[waitingField].presentation = kNotAFrame;
+
     // An AVI file is read as its index says; a damaged index reads other pictures than the file holds.
     if (!std::strcmp(fmt->iformat->name, "avi")) {
         const auto chunks = countAviChunks(d->path, d->stream);
@@ -273,7 +368,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
         if (m_pictures[i].pos >= 0)
             pos = m_pictures[i].pos;
         d->seekPos[i] = pos;
-        if (m_pictures[i].partOffset == 0) // a packet is known by its first picture
+        if (m_pictures[i].partOffset == 0 && m_pictures[i].size > 0) // a packet is known by its first picture
             d->bySignature.emplace(m_pictures[i].signature, i);
     }
     if (progress && !progress(100))

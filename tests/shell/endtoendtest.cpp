@@ -97,7 +97,7 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(Videos, EveryKind,
         ::testing::Values(VideoKind::Mpeg1Program, VideoKind::Mpeg2Program, VideoKind::Mpeg2Transport,
             VideoKind::H264Mp4, VideoKind::Mpeg2LateStart, VideoKind::Mpeg4Avi, VideoKind::Mpeg4AviPacked,
-            VideoKind::Mpeg4AviNoB),
+            VideoKind::Mpeg4AviNoB, VideoKind::H264FieldsTransport),
         [](const ::testing::TestParamInfo<VideoKind>& info) { return kindName(info.param).toStdString(); });
 
     TEST_F(EndToEnd, PauseAndContinueKeepTheShownFrameReported)

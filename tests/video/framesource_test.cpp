@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -180,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, FrameSourceKinds,
     ::testing::Values(VideoKind::Mpeg1Program, VideoKind::Mpeg2Program, VideoKind::Mpeg2Transport,
         VideoKind::H264Mp4, VideoKind::Mpeg2LateStart, VideoKind::Mpeg2Grainy, VideoKind::Mpeg4Avi,
         VideoKind::Mpeg4AviPacked, VideoKind::Mpeg4AviNoB, VideoKind::H263Avi, VideoKind::MsMpeg4v2Avi,
-        VideoKind::MsMpeg4v3Avi),
+        VideoKind::MsMpeg4v3Avi, VideoKind::Mpeg2FieldsTransport, VideoKind::Mpeg2FieldsProgram,
+        VideoKind::Mpeg2FieldsMatroska, VideoKind::H264FieldsTransport, VideoKind::H264FieldsMp4,
+        VideoKind::H264FieldsElementary, VideoKind::Mpeg2Elementary),
     [](const auto& info) { return kindName(info.param).toStdString(); });
 
 TEST(FrameSourceMpeg4, aPictureThatIsNotCodedIsAFrameRepeatingTheOneBefore)
@@ -209,6 +212,121 @@ TEST(FrameSourceMpeg4, aPictureThatIsNotCodedIsAFrameRepeatingTheOneBefore)
         EXPECT_EQ(shownNumber(*r.frame), expected(n)) << "frame " << n;
     }
 }
+
+// An H.264 field-coded recording that lost one field: the decoder shows no frame for a field
+// left without its partner (nor for a would-be partner whose reference marking differs), and the
+// frames around it keep their pictures.
+struct LostFieldCase {
+    const char* name;
+    int lost; // field in decode order
+    std::vector<std::int32_t> notShown; // pictures of these frames are not shown
+};
+
+class FrameSourceLostField : public ::testing::TestWithParam<LostFieldCase> { };
+
+TEST_P(FrameSourceLostField, countsAndShowsWhatTheDecoderShows)
+{
+    constexpr int kPictures = 60;
+    const QString path = makeFieldVideoWithLostField(fixtureDir().path(), kPictures, GetParam().lost);
+    ASSERT_FALSE(path.isEmpty());
+    std::vector<std::int32_t> shows;
+    for (std::int32_t n = 0; n < kPictures; ++n)
+        if (std::find(GetParam().notShown.begin(), GetParam().notShown.end(), n) == GetParam().notShown.end())
+            shows.push_back(n);
+    const auto frames = static_cast<std::int32_t>(shows.size());
+    FrameSource source;
+    const FrameError error = source.open(path);
+    ASSERT_FALSE(error) << error.message.toStdString();
+    EXPECT_EQ(source.frameCount(), frames);
+    EXPECT_EQ(source.countByDecoding(), frames);
+    std::vector<std::int32_t> order;
+    for (std::int32_t n = 0; n < frames; ++n)
+        order.push_back(n);
+    for (const std::int32_t n : { 25, 19, 18, 22, 21, 20, 0, frames - 1, 31, 30, 29 })
+        order.push_back(std::min(n, frames - 1));
+    for (const std::int32_t n : order) {
+        const FrameResult r = source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), shows[n]) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameSourceLostField,
+    ::testing::Values(LostFieldCase { "top_of_a_reference_frame", 40, { 20 } },
+        LostFieldCase { "bottom_of_a_reference_frame", 41, { 20 } },
+        LostFieldCase { "bottom_of_a_frame_nothing_refers_to", 43, { 21 } },
+        // The bottom field left alone matches the next frame's top field but for its reference
+        // marking: the decoder drops that top field, and so shows neither frame.
+        LostFieldCase { "top_of_a_frame_nothing_refers_to", 42, { 21, 22 } },
+        LostFieldCase { "the_last_field", 119, { 59 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A capture that dropped frames: the AVI keeps their slots as empty chunks, and each is a frame
+// showing the one before again, so that frame n stays at n frame periods, with or without the
+// file's index.
+class FrameSourceAviDroppedFrames : public ::testing::TestWithParam<bool> { };
+
+TEST_P(FrameSourceAviDroppedFrames, anEmptyChunkIsAFrameRepeatingTheOneBefore)
+{
+    constexpr int kPictures = 200;
+    constexpr int kEvery = 30;
+    constexpr int kDropped = 2;
+    QString path = makeAviWithDroppedFrames(fixtureDir().path(), kPictures, kEvery, kDropped);
+    ASSERT_FALSE(path.isEmpty());
+    if (!GetParam()) { // without its index the file is read chunk by chunk
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray data = in.readAll();
+        const int at = data.lastIndexOf("idx1");
+        ASSERT_GT(at, 0);
+        data.replace(at, 4, "JUNK");
+        path = fixtureDir().path() + "/dropped_no_index.avi";
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(data);
+    }
+    // Slot of each picture; frame n shows the last picture whose slot is not after n.
+    std::vector<std::int32_t> shows;
+    for (std::int32_t c = 0; c < kPictures; ++c) {
+        shows.push_back(c);
+        if (c % kEvery == kEvery - 1 && c + 1 < kPictures)
+            shows.insert(shows.end(), kDropped, c);
+    }
+    const auto frames = static_cast<std::int32_t>(shows.size());
+    ASSERT_EQ(frames, kPictures + (kPictures - 1) / kEvery * kDropped);
+
+    FrameSource source;
+    const FrameError error = source.open(path);
+    ASSERT_FALSE(error) << error.message.toStdString();
+    EXPECT_EQ(source.frameCount(), frames);
+    EXPECT_EQ(source.countByDecoding(), frames);
+    for (const std::int32_t n : { 29, 30, 31, 32, 33, frames - 1 })
+        EXPECT_NEAR(source.frameTime(n), n * 1001.0 / 30000.0, 0.002) << "frame " << n;
+
+    std::vector<std::int32_t> order;
+    for (std::int32_t n = 0; n < frames; ++n)
+        order.push_back(n);
+    for (const std::int32_t n : { 32, 31, 30, 29, 33, 65, 64, 63, 0, frames - 1, 150, 95 })
+        order.push_back(n);
+    for (const std::int32_t n : order) {
+        const FrameResult r = source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(r.frame->number, n);
+        EXPECT_EQ(shownNumber(*r.frame), shows[n]) << "frame " << n;
+    }
+
+    // Back steps through the cache over dropped frames.
+    FrameCache cache(std::make_unique<FrameSource>());
+    ASSERT_FALSE(cache.source().open(path));
+    for (std::int32_t n = 70; n >= 25; --n) {
+        const FrameResult r = cache.getFrame(n);
+        ASSERT_TRUE(r.frame) << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), shows[n]) << "back step to " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Index, FrameSourceAviDroppedFrames, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "with_index" : "without_index"); });
 
 // AVI files whose index at the end is missing or damaged: each opens frame-exact by reading the
 // chunks themselves, or is refused with a reason; never with a wrong count.
@@ -348,7 +466,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameSourceCutRecordings,
         CutCase { "ps_mid_group", VideoKind::Mpeg2Program, CutCase::PackMidGroup },
         CutCase { "mpeg1_mid_group", VideoKind::Mpeg1Program, CutCase::PackMidGroup },
         CutCase { "ts_packet_third", VideoKind::Mpeg2Transport, CutCase::PacketAtAThird },
-        CutCase { "h264_ts_packet_third", VideoKind::H264Transport, CutCase::PacketAtAThird }),
+        CutCase { "h264_ts_packet_third", VideoKind::H264Transport, CutCase::PacketAtAThird },
+        CutCase { "mpeg2_fields_ts_packet_third", VideoKind::Mpeg2FieldsTransport, CutCase::PacketAtAThird },
+        CutCase { "h264_paff_ts_packet_third", VideoKind::H264FieldsTransport, CutCase::PacketAtAThird }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFile {

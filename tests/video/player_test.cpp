@@ -129,7 +129,8 @@ TEST_P(PlayerKinds, everyCommandEndsOnTheFrameAsked)
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, PlayerKinds,
     ::testing::Values(VideoKind::Mpeg1Program, VideoKind::Mpeg2Program, VideoKind::Mpeg2Transport,
-        VideoKind::H264Mp4, VideoKind::Mpeg2LateStart),
+        VideoKind::H264Mp4, VideoKind::Mpeg2LateStart, VideoKind::Mpeg2FieldsTransport,
+        VideoKind::H264FieldsTransport),
     [](const auto& info) { return kindName(info.param).toStdString(); });
 
 TEST_F(PlayerTest, playbackFramesRiseWhileReportsComeEvery100ms)

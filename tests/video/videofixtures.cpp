@@ -1,4 +1,5 @@
 #include "videofixtures.h"
+#include "fieldfixtures.h"
 #include "video/pictureheaders.h"
 
 extern "C" {
@@ -20,6 +21,7 @@ namespace {
     struct Chunk {
         QByteArray data;
         bool key = false;
+        int emptyAfter = 0; // empty chunks (dropped frames) written after it
     };
 
     // Rewrites the video chunks of the AVI file `in` as `change` says, into the AVI file `out`.
@@ -55,12 +57,15 @@ namespace {
             ok = avio_open(&oc->pb, outName.constData(), AVIO_FLAG_WRITE) >= 0
                 && avformat_write_header(oc, nullptr) >= 0;
         }
+        std::int64_t slot = 0;
         for (std::size_t i = 0; ok && i < rewritten.size(); ++i) {
             ok = av_new_packet(pkt, static_cast<int>(rewritten[i].data.size())) >= 0;
             if (!ok)
                 break;
             std::memcpy(pkt->data, rewritten[i].data.constData(), rewritten[i].data.size());
-            pkt->pts = pkt->dts = av_rescale_q(static_cast<std::int64_t>(i), is->time_base, os->time_base);
+            // The AVI writer fills a gap in the timestamps with empty chunks.
+            pkt->pts = pkt->dts = av_rescale_q(slot, is->time_base, os->time_base);
+            slot += 1 + rewritten[i].emptyAfter;
             pkt->duration = av_rescale_q(1, is->time_base, os->time_base);
             pkt->flags = rewritten[i].key ? AV_PKT_FLAG_KEY : 0;
             ok = av_write_frame(oc, pkt) >= 0;
@@ -172,6 +177,20 @@ QString kindName(VideoKind kind)
         return QStringLiteral("msmpeg4v3_avi");
     case VideoKind::H264Transport:
         return QStringLiteral("h264_ts");
+    case VideoKind::Mpeg2FieldsTransport:
+        return QStringLiteral("mpeg2_fields_ts");
+    case VideoKind::Mpeg2FieldsProgram:
+        return QStringLiteral("mpeg2_fields_ps");
+    case VideoKind::Mpeg2FieldsMatroska:
+        return QStringLiteral("mpeg2_fields_mkv");
+    case VideoKind::H264FieldsTransport:
+        return QStringLiteral("h264_paff_ts");
+    case VideoKind::H264FieldsMp4:
+        return QStringLiteral("h264_paff_mp4");
+    case VideoKind::H264FieldsElementary:
+        return QStringLiteral("h264_paff_es");
+    case VideoKind::Mpeg2Elementary:
+        return QStringLiteral("mpeg2_es");
     }
     return {};
 }
@@ -194,11 +213,80 @@ bool runFfmpeg(const QStringList& args, QString* error)
     return ok;
 }
 
+namespace {
+
+    // The field-coded kinds, written picture by picture.
+    QString makeFieldVideo(VideoKind kind, const QString& dir, int frames)
+    {
+        constexpr int kWidth = 256; // a macroblock a bar
+        constexpr int kHeight = 96;
+        const bool h264 = kind == VideoKind::H264FieldsTransport || kind == VideoKind::H264FieldsMp4
+            || kind == VideoKind::H264FieldsElementary;
+        const bool program = kind == VideoKind::Mpeg2FieldsProgram;
+        QDir().mkpath(dir);
+        if (kind == VideoKind::H264FieldsMp4) {
+            const QString transport = makeFieldVideo(VideoKind::H264FieldsTransport, dir, frames);
+            const QString path
+                = QDir(dir).filePath(QStringLiteral("%1_%2.mp4").arg(kindName(kind)).arg(frames));
+            if (transport.isEmpty())
+                return {};
+            if (QFileInfo(path).size() == 0
+                && !runFfmpeg({ "-i", transport, "-c", "copy", "-f", "mp4", path }))
+                return {};
+            return path;
+        }
+        if (kind == VideoKind::H264FieldsElementary) {
+            const QString path
+                = QDir(dir).filePath(QStringLiteral("%1_%2.264").arg(kindName(kind)).arg(frames));
+            if (QFileInfo(path).size() > 0)
+                return path;
+            QByteArray stream;
+            for (const FieldUnit& field : h264FieldPictures(frames, kWidth, kHeight, 30))
+                stream += field.data;
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size())
+                return {};
+            return path;
+        }
+        const bool matroska = kind == VideoKind::Mpeg2FieldsMatroska;
+        const char* const ext = program ? "mpg" : matroska ? "mkv" : "ts";
+        const char* const format = program ? "vob" : matroska ? "matroska" : "mpegts";
+        const QString path
+            = QDir(dir).filePath(QStringLiteral("%1_%2.%3").arg(kindName(kind)).arg(frames).arg(ext));
+        if (QFileInfo(path).size() > 0)
+            return path;
+        const auto fields = h264 ? h264FieldPictures(frames, kWidth, kHeight, 30)
+                                 : mpeg2FieldPictures(frames, kWidth, kHeight, 15);
+        const QString partial = path + ".part";
+        if (!muxFields(
+                fields, h264 ? FieldCodec::H264 : FieldCodec::Mpeg2, kWidth, kHeight, format, partial)) {
+            qWarning("making %s failed", qPrintable(path));
+            QFile::remove(partial);
+            return {};
+        }
+        QFile::remove(path);
+        QFile::rename(partial, path);
+        return path;
+    }
+
+} // namespace
+
 QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int width, int height)
 {
     QString ext;
     QStringList codec;
     switch (kind) {
+    case VideoKind::Mpeg2FieldsTransport:
+    case VideoKind::Mpeg2FieldsProgram:
+    case VideoKind::Mpeg2FieldsMatroska:
+    case VideoKind::H264FieldsTransport:
+    case VideoKind::H264FieldsMp4:
+    case VideoKind::H264FieldsElementary:
+        return makeFieldVideo(kind, dir, frames);
+    case VideoKind::Mpeg2Elementary:
+        codec = { "-c:v", "mpeg2video", "-bf", "2", "-g", "15", "-q:v", "4", "-f", "mpeg2video" };
+        ext = "m2v";
+        break;
     case VideoKind::Mpeg1Program:
         ext = "mpg";
         codec = { "-c:v", "mpeg1video", "-bf", "2", "-g", "15", "-q:v", "4", "-f", "mpeg" };
@@ -313,6 +401,37 @@ QString makeMpeg4WithRepeats(const QString& dir, int frames, int every)
               return out;
           });
     return ok ? path : QString();
+}
+
+QString makeAviWithDroppedFrames(const QString& dir, int frames, int every, int dropped)
+{
+    const QString plain = makeNumberedVideo(VideoKind::Mpeg4AviNoB, dir, frames);
+    if (plain.isEmpty())
+        return {};
+    const QString path = QDir(dir).filePath(
+        QStringLiteral("mpeg4_avi_dropped_%1_%2_%3.avi").arg(frames).arg(every).arg(dropped));
+    if (QFileInfo(path).size() > 0)
+        return path;
+    const bool ok = rewriteAviChunks(
+        plain, path, [every, dropped](const std::vector<Chunk>& chunks, mpeg4::StreamState&) {
+            std::vector<Chunk> out = chunks;
+            for (std::size_t i = 0; i + 1 < out.size(); ++i)
+                if (i % every == static_cast<std::size_t>(every - 1))
+                    out[i].emptyAfter = dropped;
+            return out;
+        });
+    return ok ? path : QString();
+}
+
+QString makeFieldVideoWithLostField(const QString& dir, int frames, int lost)
+{
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(QStringLiteral("h264_paff_lost_%1_%2.ts").arg(frames).arg(lost));
+    auto fields = h264FieldPictures(frames, 256, 96, 30);
+    if (lost < 0 || lost >= static_cast<int>(fields.size()))
+        return {};
+    fields.erase(fields.begin() + lost);
+    return muxFields(fields, FieldCodec::H264, 256, 96, "mpegts", path) ? path : QString();
 }
 
 QString cutVideo(const QString& path, qint64 offset, const QByteArray& marker, const QString& out)

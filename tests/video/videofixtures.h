@@ -24,6 +24,16 @@ enum class VideoKind {
     MsMpeg4v2Avi, // Microsoft MPEG-4 version 2 in AVI
     MsMpeg4v3Avi, // Microsoft MPEG-4 version 3 (DivX 3) in AVI
     H264Transport, // H.264 with B pictures and groups of 50 in a transport stream
+    // Interlaced, every frame coded as two field pictures (each field a packet of its own), at
+    // 256x96 whatever size is asked: written by fieldfixtures.h, as no encoder here writes them.
+    Mpeg2FieldsTransport, // MPEG-2 field pictures with B frames, groups of 15, in a transport stream
+    Mpeg2FieldsProgram, // the same in a program stream
+    Mpeg2FieldsMatroska, // the same in Matroska, which keeps each field a packet of its own
+    H264FieldsTransport, // H.264 PAFF (field_pic_flag 1), IDR/P field pairs, groups of 30, in a transport
+                         // stream
+    H264FieldsMp4, // the same copied into MP4 (a sample a field, parameter sets in the header)
+    H264FieldsElementary, // the same as a raw H.264 byte stream (.264), no container, no timestamps
+    Mpeg2Elementary, // MPEG-2 with B pictures as a raw elementary stream (.m2v), no container
 };
 
 QString kindName(VideoKind kind);
@@ -37,6 +47,14 @@ QString makeNumberedVideo(VideoKind kind, const QString& dir, int frames, int wi
 // Makes Mpeg4AviNoB with a not-coded picture (a repeat of the frame before) after every
 // `every`-th frame: the frames show 0, 1, ..., every-1, every-1, every, ...; "" on failure.
 QString makeMpeg4WithRepeats(const QString& dir, int frames, int every);
+
+// Makes Mpeg4AviNoB as a capture tool that drops frames writes it: after every `every`-th
+// picture, `dropped` empty chunks (frame slots without a picture); "" on failure.
+QString makeAviWithDroppedFrames(const QString& dir, int frames, int every, int dropped);
+
+// Makes H264FieldsTransport (groups of 30) with field number `lost` (in decode order, two a
+// frame) left out, as a damaged recording loses one; "" on failure.
+QString makeFieldVideoWithLostField(const QString& dir, int frames, int lost);
 
 // A copy of `path` from the first byte at or after `offset` that starts a unit of `marker`
 // (program stream packs: "\0\0\1\xBA"), or from `offset` itself when marker is empty.
