@@ -5,14 +5,19 @@
 // (first argument, or the build folder's bench-video-cache).
 #include "mpvpeer.h"
 #include "video/backgrounddecoder.h"
+#include "video/ffmpegplayer.h"
 #include "video/framecache.h"
 #include "video/framesource.h"
+#include "video/proxybuilder.h"
+#include "video/videoview.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -106,6 +111,98 @@ std::int64_t shownNumber(const Frame& f)
     return n;
 }
 
+// The proxy of a video: made from the exact sequential decode (timed, per minute of source), then
+// the frames of `seekTargets` shown from it at display size. Returns the seek times (empty when the
+// video gets no proxy).
+std::vector<double> benchProxy(const QString& name, const QString& path, const std::vector<int>& seekTargets)
+{
+    QTemporaryDir folder;
+    ProxyOptions options;
+    options.folder = folder.path();
+    const auto t0 = Clock::now();
+    const ProxyBuild made = findOrMakeProxy(path, options);
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!made.ok) {
+        std::fprintf(stderr, "%s: no proxy: %s\n", qPrintable(name), qPrintable(made.why));
+        return {};
+    }
+    FrameSource s;
+    s.open(path);
+    const double period = s.frameTime(1) - s.frameTime(0);
+    const double sourceMinutes = (s.frameTime(s.frameCount() - 1) - s.frameTime(0) + period) / 60.0;
+    print(name, "proxy_build_per_source_minute", seconds / sourceMinutes, "s");
+    print(name, "proxy_size_per_source_minute", static_cast<double>(made.bytes) / (1 << 20) / sourceMinutes, "MiB");
+
+    auto reader = ProxyReader::open(made.path, SourceIdentity::of(path), s.frameCount());
+    std::vector<double> t;
+    int wrong = 0;
+    for (int n : seekTargets) {
+        const auto t1 = Clock::now();
+        const FrameResult r = reader->getFrame(n, kDisplayWidth, kDisplayHeight);
+        t.push_back(ms(Clock::now() - t1));
+        if (!r.frame || r.frame->number != n || shownNumber(*r.frame) != n)
+            ++wrong;
+    }
+    print(name, "proxy_seek_median", percentile(t, 0.5), "ms");
+    print(name, "proxy_seek_p95", percentile(t, 0.95), "ms");
+    print(name, "proxy_frames_not_exact", wrong, "frames");
+    std::vector<double> steps; // forward steps within the proxy, for its cost per picture
+    for (int n = 1000; n < 1100; ++n) {
+        const auto t1 = Clock::now();
+        reader->getFrame(n, kDisplayWidth, kDisplayHeight);
+        steps.push_back(ms(Clock::now() - t1));
+    }
+    print(name, "proxy_decode_per_frame", percentile(steps, 0.5), "ms");
+    reader.reset();
+
+    // The player itself, drawing into a view at display size: the time from the command until
+    // the frame asked for is drawn (from the proxy), and until its exact picture replaces it.
+    std::vector<double> shown;
+    std::vector<double> exact;
+    {
+        VideoView view;
+        view.resize(kDisplayWidth, kDisplayHeight);
+        FfmpegPlayer player;
+        player.setProxyOptions(options);
+        player.SetVideoFile(path);
+        if (!player.OpenVideo().ok)
+            return {};
+        player.AttachDisplay(&view);
+        auto until = [](const std::function<bool()>& done) {
+            const auto give = Clock::now() + std::chrono::seconds(20);
+            while (!done() && Clock::now() < give) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                std::this_thread::sleep_for(std::chrono::microseconds(200)); // leaves the processors to the work
+            }
+            return done();
+        };
+        if (!until([&] { return player.proxyReady(); })) {
+            std::fprintf(stderr, "%s: the player found no proxy: %s\n", qPrintable(name),
+                qPrintable(player.proxyProblem()));
+            return {};
+        }
+        int wrongShown = 0;
+        for (int n : seekTargets) {
+            const auto t1 = Clock::now();
+            player.PlayFrames(path, QString::number(n), QString::number(n));
+            until([&] { return view.shownFrame() == n; });
+            shown.push_back(ms(Clock::now() - t1));
+            if (player.GetVideoPosition() != n)
+                ++wrongShown;
+            until([&] { return view.shownFrame() == n && !player.showingProxy(); });
+            exact.push_back(ms(Clock::now() - t1));
+            if (player.GetVideoPosition() != n)
+                ++wrongShown;
+        }
+        print(name, "player_seek_shown_median", percentile(shown, 0.5), "ms");
+        print(name, "player_seek_shown_p95", percentile(shown, 0.95), "ms");
+        print(name, "player_seek_exact_picture_median", percentile(exact, 0.5), "ms");
+        print(name, "player_seek_frames_from_proxy", static_cast<double>(player.proxyFramesShown()), "frames");
+        print(name, "player_seek_reported_not_exact", wrongShown, "frames");
+    }
+    return shown;
+}
+
 void benchVideo(const QString& name, const QString& path)
 {
     // Open with the exact count, beside ffprobe's packet count (both with the file cached).
@@ -189,6 +286,21 @@ void benchVideo(const QString& name, const QString& path)
         print(name, "forward_step_median", percentile(t, 0.5), "ms");
         print(name, "forward_step_p95", percentile(t, 0.95), "ms");
     }
+    {   // The same, while a proxy is being made in the background (on idle time only).
+        QTemporaryDir folder;
+        ProxyOptions options;
+        options.folder = folder.path();
+        ProxyBuilder building(path, kFrames, options);
+        std::vector<double> t;
+        for (int run = 0; run < 3; ++run) {
+            const int start = anyFrame(random) % (kFrames - 60);
+            cache.getFrame(start);
+            for (int n = start + 1; n <= start + 50; ++n)
+                step(n, t);
+        }
+        print(name, "forward_step_while_proxy_made_median", percentile(t, 0.5), "ms");
+        print(name, "forward_step_while_proxy_made_p95", percentile(t, 0.95), "ms");
+    }
     {   // Runs of 30 back steps from a random place reached by a seek, as the player makes them:
         // while it stands on a frame, the background decoder fills the frames before it (the
         // analyst looks at the frame first: the run starts once that work is done, and the time
@@ -235,7 +347,6 @@ void benchVideo(const QString& name, const QString& path)
         print(name, "back_step_after_play_median", percentile(t, 0.5), "ms");
         print(name, "back_step_after_play_max", percentile(t, 1.0), "ms");
     }
-    print(name, "frames_not_exact", mismatches, "frames");
 
     {   // mpv on the same frames, through its JSON IPC: exact seeks, and the same runs of back steps.
         const MpvFigures mpv = measureMpv(path, seekTargets, backRunStarts, 30);
@@ -256,7 +367,31 @@ void benchVideo(const QString& name, const QString& path)
         } else {
             std::fprintf(stderr, "%s: mpv not measured: %s\n", qPrintable(name), qPrintable(mpv.why));
         }
+        // The same seeks in the player with the proxy ready: the frame is drawn from the proxy, its
+        // exact picture follows.
+        const std::vector<double> proxySeeks = benchProxy(name, path, seekTargets);
+        if (mpv.ok && !proxySeeks.empty())
+            print(name, "seek_with_proxy_vs_mpv", percentile(proxySeeks, 0.5) / percentile(mpv.seeks, 0.5), "x");
     }
+
+    {   // Steps through the last frames, where reading meets the end of the file.
+        FrameCache tail(std::make_unique<FrameSource>());
+        tail.source().open(path);
+        tail.setOutputSize(kDisplayWidth, kDisplayHeight);
+        const int count = tail.source().frameCount();
+        std::vector<double> t;
+        tail.getFrame(count - 40);
+        for (int n = count - 39; n < count; ++n) {
+            const auto t0 = Clock::now();
+            const FrameResult r = tail.getFrame(n);
+            t.push_back(ms(Clock::now() - t0));
+            if (!r.frame || shownNumber(*r.frame) != n)
+                mismatch(n, r);
+        }
+        print(name, "last_frames_step_median", percentile(t, 0.5), "ms");
+        print(name, "last_frames_step_max", percentile(t, 1.0), "ms");
+    }
+    print(name, "frames_not_exact", mismatches, "frames");
 
     // Playback driven by a steady clock run at `speed`: the frame due is decoded, later frames wait
     // for their time, frames whose time passed while decoding are skipped (and counted).
@@ -320,6 +455,13 @@ void benchVideo(const QString& name, const QString& path)
 
 int main(int argc, char** argv)
 {
+    // The player's view is a widget: drawn off screen. Qt's own notes go to the error output, never
+    // among the figures.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(RIRA_BENCH_CACHE);
     QDir().mkpath(dir);
     const VideoSpec specs[] = {

@@ -102,6 +102,10 @@ int main(int argc, char** argv)
     rira::QtDialogs dialogs;
     rira::QtSettings settings;
     rira::FfmpegPlayer player(nullptr, std::make_unique<rira::QtSoundOutput>());
+    // Videos with long groups of pictures get a proxy in the user's cache folder: seeks show at once.
+    rira::ProxyOptions proxies;
+    proxies.folder = rira::ProxyStore::defaultFolder();
+    player.setProxyOptions(proxies);
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataFolder);
     rira::frmMediaViewer window({ player, dialogs, settings, dataFolder });

@@ -43,11 +43,31 @@ void DecodeWorker::decode(std::uint64_t id, std::int32_t frame, int width, int h
     post([=, this] {
         if (id != m_newest.load() || !m_cache)
             return; // a newer request replaced this one
+        if (m_gate)
+            m_gate();
         m_cache->setOutputSize(width, height);
         FrameResult result = m_cache->getFrame(frame, access);
         QString error = result.frame ? QString() : result.error.message;
         deliver({ id, std::move(result.frame), std::move(error) });
     });
+}
+
+void DecodeWorker::perform(std::uint64_t id, std::function<FrameResult()> job)
+{
+    post([id, job = std::move(job), this] {
+        if (id != m_newest.load())
+            return;
+        if (m_gate)
+            m_gate();
+        FrameResult result = job();
+        QString error = result.frame ? QString() : result.error.message;
+        deliver({ id, std::move(result.frame), std::move(error) });
+    });
+}
+
+void DecodeWorker::setGate(std::function<void()> gate)
+{
+    post([this, gate = std::move(gate)]() mutable { m_gate = std::move(gate); });
 }
 
 void DecodeWorker::deliver(Result result)

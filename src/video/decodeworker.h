@@ -36,6 +36,11 @@ public:
     void setCache(std::shared_ptr<FrameCache> cache);
     // Decodes `frame` unless a newer request (see newest) has come by the time it is reached.
     void decode(std::uint64_t id, std::int32_t frame, int width, int height, FrameCache::Access access);
+    // Runs `job` on the worker's thread unless a newer request has come by then; its result is
+    // handed back like a decoded frame's.
+    void perform(std::uint64_t id, std::function<FrameResult()> job);
+    // Runs `gate` on the worker's thread before each decode (tests hold decoding back with it).
+    void setGate(std::function<void()> gate);
     // The id of the one request still worth serving; the user-interface thread raises it.
     void supersede(std::uint64_t newest) { m_newest.store(newest); }
 
@@ -49,6 +54,7 @@ private:
     void deliver(Result result);
 
     std::shared_ptr<FrameCache> m_cache; // worker thread only
+    std::function<void()> m_gate; // worker thread only
     std::atomic<std::uint64_t> m_newest { 0 };
 
     std::mutex m_lock;

@@ -54,6 +54,7 @@ FfmpegPlayer::~FfmpegPlayer()
     m_playTimer.stop();
     stopSound();
     m_background.reset();
+    stopProxy();
     m_worker->supersede(++m_requestId);
     m_worker.reset(); // its thread ends; the open video closes with it
 }
@@ -112,6 +113,7 @@ void FfmpegPlayer::closeCurrent()
     stopPlaying();
     m_reportTimer.stop();
     m_background.reset();
+    stopProxy();
     m_worker->supersede(++m_requestId);
     m_inFlight = false;
     m_worker->setCache(nullptr);
@@ -229,6 +231,7 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
     m_cache = cache;
     m_worker->setCache(cache);
     m_background = std::make_unique<BackgroundDecoder>(cache, path);
+    startProxy();
     m_audio = std::move(audio);
     m_soundProblem = m_audio ? QString() : noSound;
     m_soundNoted = false;
@@ -316,6 +319,10 @@ void FfmpegPlayer::request(std::int32_t n)
         m_background->cancel(); // the request comes first; the background starts again from its frame
     const auto access = m_mode == Mode::Playing ? FrameCache::Access::Playing : FrameCache::Access::Still;
     m_worker->decode(id, n, w, h, access);
+    // A sought frame (not the next one, which carries on cheaply, nor one kept) is shown from the
+    // proxy while its exact picture decodes.
+    if (m_mode == Mode::Still && n != m_shown + 1 && m_cache && !m_cache->contains(n))
+        requestFromProxy(n, w, h);
 }
 
 void FfmpegPlayer::onResults()
@@ -328,9 +335,10 @@ void FfmpegPlayer::onResults()
     }
 }
 
-void FfmpegPlayer::show(const std::shared_ptr<const Frame>& frame)
+void FfmpegPlayer::show(const std::shared_ptr<const Frame>& frame, bool fromProxy)
 {
     m_shown = static_cast<std::int32_t>(frame->number);
+    m_showingProxy = fromProxy;
     if (m_view)
         m_view->showFrame(imageOf(frame), frame->number);
 }

@@ -6,6 +6,7 @@
 
 #include "framesource.h"
 #include "mediaplayer.h"
+#include "proxybuilder.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +25,7 @@ class AudioStream;
 class BackgroundDecoder;
 class DecodeWorker;
 class FrameCache;
+struct ProxyShown;
 
 class FfmpegPlayer : public MediaPlayer {
     Q_OBJECT
@@ -64,6 +66,21 @@ public:
     // The background decoder has nothing left to do for the frame stood on.
     bool backgroundIdle() const;
 
+    // Videos opened from now on get a proxy kept in options.folder (none when it is empty): a
+    // frame sought while its exact picture is still decoding is shown from the proxy at once,
+    // numbered as the source's frame, and replaced by the exact picture when that is decoded.
+    void setProxyOptions(ProxyOptions options);
+    // The open video's proxy is made and checked.
+    bool proxyReady();
+    // Why the open video has no proxy, once none can be made ("" while it is made or when it has one).
+    QString proxyProblem() const;
+    // The frame drawn now comes from the proxy (its exact picture is still decoding).
+    bool showingProxy() const { return m_showingProxy; }
+    // Frames drawn from the proxy so far.
+    std::uint64_t proxyFramesShown() const { return m_proxyShown; }
+    // Runs `gate` on the decoding thread before each exact decode (tests hold decoding back).
+    void setDecodeGate(std::function<void()> gate);
+
 private:
     enum class Mode { Still, Playing };
     using Clock = std::chrono::steady_clock;
@@ -83,7 +100,12 @@ private:
     void noteSound(const QString& text);
     void onPlayTick();
     void request(std::int32_t n);
-    void show(const std::shared_ptr<const Frame>& frame);
+    // Draws `frame` and reports its number from now on; `fromProxy`: a proxy's picture of it.
+    void show(const std::shared_ptr<const Frame>& frame, bool fromProxy = false);
+    void requestFromProxy(std::int32_t n, int width, int height);
+    void onProxyResults();
+    void startProxy();
+    void stopProxy();
     void stopPlaying();
     void closeCurrent();
     std::pair<int, int> outputSize() const;
@@ -95,6 +117,14 @@ private:
     std::unique_ptr<BackgroundDecoder> m_background;
     quint64 m_requestId = 0;
     bool m_inFlight = false;
+
+    ProxyOptions m_proxyOptions; // folder empty: no proxies
+    std::unique_ptr<ProxyBuilder> m_proxyBuilder; // the open video's
+    std::unique_ptr<DecodeWorker> m_proxyWorker; // decodes proxy frames; started with the first proxy
+    QSocketNotifier* m_proxyResults = nullptr;
+    std::shared_ptr<ProxyShown> m_proxyShownState; // the proxy the worker reads; used on its thread
+    bool m_showingProxy = false;
+    std::uint64_t m_proxyShown = 0;
 
     QPointer<VideoView> m_view;
     QTimer m_reportTimer;
