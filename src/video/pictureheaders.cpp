@@ -49,41 +49,56 @@ std::vector<int> mpegPictureStructures(const std::uint8_t* p, int size)
     return structures;
 }
 
-bool h264IsReference(const std::uint8_t* p, int size, int nalLengthSize)
-{
-    bool sawSlice = false;
-    auto check = [&](std::uint8_t header) {
-        const int type = header & 0x1f;
-        if (type == 1 || type == 5) {
-            sawSlice = true;
-            if ((header >> 5) & 3)
-                return true;
-        }
-        return false;
-    };
-    if (nalLengthSize > 0) {
-        int i = 0;
-        while (i + nalLengthSize < size) {
-            std::uint32_t len = 0;
-            for (int k = 0; k < nalLengthSize; ++k)
-                len = (len << 8) | p[i + k];
-            i += nalLengthSize;
-            if (len == 0 || i + static_cast<std::int64_t>(len) > size)
-                return true;
-            if (check(p[i]))
-                return true;
-            i += static_cast<int>(len);
-        }
-    } else {
-        for (int i = 0; i + 3 < size; ++i) {
-            if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
-                if (check(p[i + 3]))
+namespace {
+    // Calls `visit(nal, size)` for each NAL unit (header byte first) of an access unit, whose units
+    // carry a length of `nalLengthSize` bytes before them (0: they follow start codes) until `visit`
+    // returns true. Returns false when a length runs past the access unit's end.
+    template <typename Visit>
+    bool forEachNal(const std::uint8_t* p, int size, int nalLengthSize, Visit visit)
+    {
+        if (nalLengthSize > 0) {
+            int i = 0;
+            while (i + nalLengthSize < size) {
+                std::uint32_t len = 0;
+                for (int k = 0; k < nalLengthSize; ++k)
+                    len = (len << 8) | p[i + k];
+                i += nalLengthSize;
+                if (len == 0 || i + static_cast<std::int64_t>(len) > size)
+                    return false;
+                if (visit(p + i, static_cast<int>(len)))
                     return true;
+                i += static_cast<int>(len);
+            }
+            return true;
+        }
+        int start = -1;
+        for (int i = 0; i + 2 < size; ++i) {
+            if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
+                if (start >= 0 && visit(p + start, i - start))
+                    return true;
+                start = i + 3;
                 i += 2;
             }
         }
+        if (start >= 0 && start < size)
+            visit(p + start, size - start);
+        return true;
     }
-    return !sawSlice;
+} // namespace
+
+bool h264IsReference(const std::uint8_t* p, int size, int nalLengthSize)
+{
+    bool sawSlice = false;
+    bool reference = false;
+    const bool whole = forEachNal(p, size, nalLengthSize, [&](const std::uint8_t* nal, int len) {
+        const int type = len > 0 ? nal[0] & 0x1f : 0;
+        if (type == 1 || type == 5) {
+            sawSlice = true;
+            reference = ((nal[0] >> 5) & 3) != 0;
+        }
+        return reference;
+    });
+    return reference || !whole || !sawSlice;
 }
 
 namespace {
@@ -170,37 +185,6 @@ namespace h264 {
                 out.push_back(p[i]);
             }
             return out;
-        }
-
-        // Calls `visit(nal, size)` for each NAL unit (header byte first) of an access unit.
-        template <typename Visit>
-        void forEachNal(const std::uint8_t* p, int size, int nalLengthSize, Visit visit)
-        {
-            if (nalLengthSize > 0) {
-                int i = 0;
-                while (i + nalLengthSize < size) {
-                    std::uint32_t len = 0;
-                    for (int k = 0; k < nalLengthSize; ++k)
-                        len = (len << 8) | p[i + k];
-                    i += nalLengthSize;
-                    if (len == 0 || i + static_cast<std::int64_t>(len) > size)
-                        return;
-                    visit(p + i, static_cast<int>(len));
-                    i += static_cast<int>(len);
-                }
-                return;
-            }
-            int start = -1;
-            for (int i = 0; i + 2 < size; ++i) {
-                if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) {
-                    if (start >= 0)
-                        visit(p + start, i - start);
-                    start = i + 3;
-                    i += 2;
-                }
-            }
-            if (start >= 0 && start < size)
-                visit(p + start, size - start);
         }
 
         void skipScalingList(Bits& b, int count)
@@ -338,16 +322,20 @@ namespace h264 {
             }
             return;
         }
-        forEachNal(
-            data, size, 0, [&sets](const std::uint8_t* nal, int len) { readNal(nal, len, sets, nullptr); });
+        forEachNal(data, size, 0, [&sets](const std::uint8_t* nal, int len) {
+            readNal(nal, len, sets, nullptr);
+            return false;
+        });
     }
 
     std::vector<PictureStart> pictureStarts(
         const std::uint8_t* data, int size, int nalLengthSize, ParameterSets& sets)
     {
         std::vector<PictureStart> starts;
-        forEachNal(data, size, nalLengthSize,
-            [&](const std::uint8_t* nal, int len) { readNal(nal, len, sets, &starts); });
+        forEachNal(data, size, nalLengthSize, [&](const std::uint8_t* nal, int len) {
+            readNal(nal, len, sets, &starts);
+            return false;
+        });
         return starts;
     }
 
