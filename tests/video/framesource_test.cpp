@@ -18,20 +18,9 @@
 using namespace rira;
 using namespace rira::test;
 
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << text.toStdString();
-}
-
 namespace {
 
 constexpr int kFrames = 400;
-
-QTemporaryDir& fixtureDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 std::int64_t shownNumber(const Frame& frame)
 {

@@ -30,12 +30,6 @@ constexpr int kSampleRate = 8000;
 // The sound of the fixture: each sample tells its own time, as 0.1 × seconds of full scale.
 constexpr double kSoundSlope = 0.1;
 
-QTemporaryDir& fixtureDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // Numbered frames (H.264, groups of 30, no B pictures) with a sound whose samples tell their time;
 // `sound` codes it (and may damage it), `name` tells such files apart.
 QString videoWithSound(int frames, const QStringList& sound = { "-c:a", "pcm_s16le" }, const QString& name = "sound")

@@ -25,12 +25,6 @@ namespace {
 
 constexpr int kFrames = 300;
 
-QTemporaryDir& fixtureDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // The numbered H.264 video with groups of 250 (its own copy, when a test changes it).
 QString numberedVideo(const QString& copyTo = {})
 {

@@ -9,6 +9,7 @@ extern "C" {
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <functional>
@@ -471,6 +472,12 @@ std::int64_t readFrameNumber(const QImage& image)
             return -1;
     }
     return number;
+}
+
+QTemporaryDir& fixtureDir()
+{
+    static QTemporaryDir dir;
+    return dir;
 }
 
 } // namespace rira::test

@@ -7,8 +7,20 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <ostream>
+
+class QTemporaryDir;
+
+// Names a QString test parameter in test output.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
 
 namespace rira::test {
+
+// The temporary folder this test program makes its videos in (made once, removed at exit).
+QTemporaryDir& fixtureDir();
 
 enum class VideoKind {
     Mpeg1Program, // MPEG-1 video in an MPEG program stream (.mpg)
