@@ -51,6 +51,15 @@ struct ProxyHeader {
     std::vector<std::uint8_t> extradata;
 };
 
+// One picture of a proxy, as its index on disk lists it.
+struct ProxyIndexEntry {
+    std::int64_t offset;
+    std::uint32_t size;
+    std::uint32_t crc;
+    std::int32_t frame;
+    bool key;
+};
+
 // Writes a proxy atomically: nothing is at `path` until finish() succeeds (a half-written proxy is
 // never there to be read).
 class ProxyWriter {
@@ -70,13 +79,7 @@ public:
     bool finish();
 
 private:
-    struct Entry {
-        std::int64_t offset;
-        std::uint32_t size;
-        std::uint32_t crc;
-        std::int32_t frame;
-        bool key;
-    };
+    using Entry = ProxyIndexEntry;
     bool write(const void* data, std::int64_t size);
 
     std::unique_ptr<QSaveFile> m_file;
@@ -111,13 +114,7 @@ public:
 
 private:
     struct Impl;
-    struct Entry {
-        std::int64_t offset;
-        std::uint32_t size;
-        std::uint32_t crc;
-        std::int32_t frame;
-        bool key;
-    };
+    using Entry = ProxyIndexEntry;
     ProxyReader();
     FrameError sendPicture(std::int32_t n);
     FrameError fail(const QString& what);
