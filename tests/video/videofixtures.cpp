@@ -8,12 +8,17 @@ extern "C" {
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace rira::test {
 
@@ -196,22 +201,55 @@ QString kindName(VideoKind kind)
     return {};
 }
 
+// The command is started with posix_spawn, not QProcess: QProcess starts its child with a raw
+// clone that shares the parent's memory, which ThreadSanitizer cannot follow, and the fixtures are
+// made while the player's threads run.
 bool runFfmpeg(const QStringList& args, QString* error)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(
-        QStringLiteral("ffmpeg"), QStringList { "-hide_banner", "-nostdin", "-v", "error", "-y" } + args);
-    if (!process.waitForStarted(30000)) {
+    const auto fail = [error](const QString& message) {
         if (error)
-            *error = QStringLiteral("the ffmpeg command could not be started");
+            *error = message;
         return false;
+    };
+    std::vector<QByteArray> words { "ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-y" };
+    for (const QString& arg : args)
+        words.push_back(arg.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return fail(QStringLiteral("no pipe for the ffmpeg command: %1").arg(qt_error_string(errno)));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    QByteArray output;
+    if (started == 0) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(out[0], buffer, sizeof buffer);
+            if (got > 0)
+                output.append(buffer, got);
+            else if (got == 0 || errno != EINTR)
+                break;
+        }
     }
-    process.waitForFinished(-1);
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ok && error)
-        *error = QString::fromLocal8Bit(process.readAll());
-    return ok;
+    close(out[0]);
+    if (started != 0)
+        return fail(QStringLiteral("the ffmpeg command could not be started: %1").arg(qt_error_string(started)));
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    return fail(output.isEmpty() ? QStringLiteral("the ffmpeg command failed") : QString::fromLocal8Bit(output));
 }
 
 namespace {
