@@ -4,27 +4,39 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QThreadPool>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace rira {
 
+// One thread of its own, one job at a time: the jobs replace each other, and the machine has few
+// cores. Jobs and results pass under the runner's own lock, so that every hand-over between the
+// threads is one that a race checker sees; the queued call only wakes this object's thread.
 class WorkRunner : public QObject {
     Q_OBJECT
 public:
     WorkRunner()
+        : m_thread([this] { serve(); })
     {
-        // One at a time: the jobs replace each other, and the machine has few cores.
-        m_pool.setMaxThreadCount(1);
     }
-    // Waits for the job under way; results not yet handed back are dropped with this object.
+    // Drops the jobs not started and waits for the one under way; results not yet handed back
+    // are dropped with this object.
     ~WorkRunner() override
     {
-        m_pool.clear();
-        m_pool.waitForDone();
+        {
+            const std::lock_guard lock(m_lock);
+            m_stop = true;
+            m_jobs.clear();
+        }
+        m_wake.notify_all();
+        m_thread.join();
     }
 
     // Runs `work` now when !inBackground, else on the runner's thread; `done` gets the result on
@@ -36,18 +48,66 @@ public:
             done(work());
             return;
         }
-        m_pool.start([this, work = std::move(work), done = std::move(done)] {
-            auto result = std::make_shared<Result>(work());
-            QMetaObject::invokeMethod(
-                this, [done, result] { done(std::move(*result)); }, Qt::QueuedConnection);
-        });
+        {
+            const std::lock_guard lock(m_lock);
+            m_jobs.push_back([this, work = std::move(work), done = std::move(done)] {
+                auto result = std::make_shared<Result>(work());
+                {
+                    const std::lock_guard lock(m_lock);
+                    m_ready.push_back([done, result] { done(std::move(*result)); });
+                }
+                QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+            });
+        }
+        m_wake.notify_one();
     }
 
     // True while a job is queued or running.
-    bool busy() const { return m_pool.activeThreadCount() > 0; }
+    bool busy() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_running || !m_jobs.empty();
+    }
 
 private:
-    QThreadPool m_pool;
+    void serve()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_stop)
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                m_running = true;
+            }
+            job();
+            job = nullptr;
+            const std::lock_guard lock(m_lock);
+            m_running = false;
+        }
+    }
+
+    Q_INVOKABLE void deliver()
+    {
+        std::vector<std::function<void()>> ready;
+        {
+            const std::lock_guard lock(m_lock);
+            ready.swap(m_ready);
+        }
+        for (auto& result : ready)
+            result();
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::function<void()>> m_ready;
+    bool m_running = false;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once the rest is ready
 };
 
 } // namespace rira
