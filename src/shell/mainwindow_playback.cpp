@@ -69,6 +69,7 @@ void frmMediaViewer::buildPlaybackMenu()
     connect(mnuVolumeDown, &QAction::triggered, this, [this] { changeVolume(-kVolumeStep); });
     connect(mnuVolumeUp, &QAction::triggered, this, [this] { changeVolume(+kVolumeStep); });
     connect(&m_player, &MediaPlayer::SoundNote, this, &frmMediaViewer::setStatus);
+    connect(&m_player, &MediaPlayer::VideoNote, this, &frmMediaViewer::setStatus);
 
     // What was chosen in the last run.
     m_volume = std::clamp(m_settings.value(kVolumeKey, 100).toInt(), 0, 100);

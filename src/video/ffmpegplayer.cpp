@@ -315,6 +315,7 @@ void FfmpegPlayer::request(std::int32_t n)
     const quint64 id = ++m_requestId;
     m_worker->supersede(id);
     m_inFlight = true;
+    m_requested = n;
     if (m_background)
         m_background->cancel(); // the request comes first; the background starts again from its frame
     const auto access = m_mode == Mode::Playing ? FrameCache::Access::Playing : FrameCache::Access::Still;
@@ -373,6 +374,15 @@ void FfmpegPlayer::onFailed(quint64 id, const QString& message)
     if (m_mode == Mode::Playing)
         stopPlaying(); // stays on the last frame drawn
     m_target = std::max(m_shown, 0);
+    // The picture stays as it is; the analyst is told, since a sought frame from the proxy looks
+    // like the real one and an unchanged picture looks like a step not taken.
+    if (m_showingProxy && m_shown == m_requested)
+        emit VideoNote(QStringLiteral("Frame %1 is shown from its preview only: %2.").arg(m_shown).arg(message));
+    else
+        emit VideoNote(QStringLiteral("Frame %1 cannot be shown: %2. Frame %3 stays.")
+                           .arg(m_requested)
+                           .arg(message)
+                           .arg(m_target));
 }
 
 void FfmpegPlayer::onPlayTick()

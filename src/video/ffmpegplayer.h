@@ -142,6 +142,7 @@ private:
     Mode m_mode = Mode::Still;
     std::int32_t m_shown = -1;
     std::int32_t m_target = 0;
+    std::int32_t m_requested = -1; // the frame of the newest decode request
     std::int32_t m_playEnd = 0;
     bool m_clockRunning = false;
     Clock::time_point m_clockStart;

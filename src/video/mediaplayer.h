@@ -81,6 +81,8 @@ signals:
     // Why the video plays silently (no sound in it, no sound device, sound that cannot be decoded);
     // at most once per video opened.
     void SoundNote(const QString& text);
+    // A picture asked for that could not be decoded: which, why, and what stays shown.
+    void VideoNote(const QString& text);
 };
 
 } // namespace rira

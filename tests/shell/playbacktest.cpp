@@ -99,10 +99,12 @@ namespace {
         EXPECT_EQ(text("txtCurrentFrame"), QStringLiteral("124"));
     }
 
-    TEST_F(SpeedAndSound, ASoundNoteGoesToTheStatusBarWithoutADialog)
+    TEST_F(SpeedAndSound, SoundAndVideoNotesGoToTheStatusBarWithoutADialog)
     {
         emit player.SoundNote(QStringLiteral("Playing without sound: no sound device."));
         EXPECT_EQ(status(), QStringLiteral("Playing without sound: no sound device."));
+        emit player.VideoNote(QStringLiteral("Frame 9 cannot be shown: frame 9 could not be decoded. Frame 3 stays."));
+        EXPECT_EQ(status(), QStringLiteral("Frame 9 cannot be shown: frame 9 could not be decoded. Frame 3 stays."));
         EXPECT_EQ(dialogs.count(QStringLiteral("message")), 0);
     }
 

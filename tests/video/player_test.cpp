@@ -238,6 +238,37 @@ TEST_F(PlayerTest, failedOrCancelledOpenKeepsThePreviousVideo)
     EXPECT_EQ(m_player.GetVideoPosition(), 0);
 }
 
+TEST_F(PlayerTest, aPictureThatCannotBeDecodedLeavesTheFrameShownAndSaysWhich)
+{
+    // A copy of its own: it is cut short while open, as a file on a failing disk or a share
+    // that goes away.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.mpg"));
+    ASSERT_TRUE(QFile::copy(makeNumberedVideo(VideoKind::Mpeg2Program, fixtureDir().path(), kFrames), path));
+    ASSERT_TRUE(choose(path).ok);
+    expectStandingOn(0);
+    QSignalSpy notes(&m_player, &MediaPlayer::VideoNote);
+    ASSERT_TRUE(QFile(path).resize(QFile(path).size() / 3));
+
+    for (const bool playing : { false, true }) {
+        SCOPED_TRACE(playing ? "playing" : "seeking");
+        notes.clear();
+        const QString last = QString::number(kFrames - 10);
+        m_player.PlayFrames(path, playing ? QStringLiteral("1") : last, last);
+        ASSERT_TRUE(waitFor([&] { return notes.count() == 1; }));
+        const QString note = notes.front().front().toString();
+        const std::int32_t stays = m_player.GetVideoPosition();
+        EXPECT_TRUE(note.startsWith(QStringLiteral("Frame "))) << note.toStdString();
+        EXPECT_TRUE(note.contains(QStringLiteral(" cannot be shown: "))) << note.toStdString();
+        EXPECT_TRUE(note.endsWith(QStringLiteral(". Frame %1 stays.").arg(stays))) << note.toStdString();
+        EXPECT_FALSE(m_player.isPlaying());
+        expectStandingOn(stays); // the picture and the report agree
+        EXPECT_LT(stays, kFrames / 2);
+        settle(300);
+        EXPECT_EQ(notes.count(), 1); // said once
+    }
+}
+
 TEST_F(PlayerTest, closeClearsTheViewAndStopsReports)
 {
     m_player.CloseVideo(); // nothing open: nothing happens

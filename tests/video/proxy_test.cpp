@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,38 @@ TEST_F(PlayerProxyTest, aDamagedProxyIsNotShownAndIsMadeAgain)
     ASSERT_TRUE(waitFor([&] { return m_player.showingProxy(); }));
     EXPECT_EQ(drawnNumber(), 280);
     m_hold.store(false);
+}
+
+TEST_F(PlayerProxyTest, aFullPictureThatCannotBeDecodedLeavesThePreviewAndSaysSo)
+{
+    // A copy of its own, cut short while open. It is larger than what the reader keeps in memory,
+    // so that a cut part is read from the file.
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("cut.mpg"));
+    ASSERT_TRUE(QFile::copy(makeNumberedVideo(VideoKind::Mpeg2Program, fixtureDir().path(), kFrames), video));
+    ASSERT_GT(QFile(video).size(), 3 * 32768); // the reader keeps 32 KiB
+    open(video);
+    ASSERT_TRUE(waitFor([&] { return m_player.proxyReady(); })) << m_player.proxyProblem().toStdString();
+    // A first seek while the video is whole opens the proxy.
+    m_hold.store(true);
+    m_player.PlayFrames(video, "37", "37");
+    ASSERT_TRUE(waitFor([&] { return m_player.showingProxy(); }));
+    m_hold.store(false);
+    ASSERT_TRUE(waitFor([&] { return !m_player.showingProxy() && m_player.GetVideoPosition() == 37; }));
+
+    QSignalSpy notes(&m_player, &MediaPlayer::VideoNote);
+    ASSERT_TRUE(QFile(video).resize(QFile(video).size() / 3));
+    m_hold.store(true);
+    m_player.PlayFrames(video, "260", "260");
+    ASSERT_TRUE(waitFor([&] { return m_player.showingProxy(); }));
+    m_hold.store(false);
+    ASSERT_TRUE(waitFor([&] { return notes.count() == 1; }));
+    const QString note = notes.front().front().toString();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("Frame 260 is shown from its preview only: "))) << note.toStdString();
+    // The preview is the right frame: it stays, and so does its report.
+    EXPECT_TRUE(m_player.showingProxy());
+    EXPECT_EQ(m_player.GetVideoPosition(), 260);
+    EXPECT_EQ(drawnNumber(), 260);
 }
 
 } // namespace
