@@ -376,13 +376,13 @@ void FfmpegPlayer::onFailed(quint64 id, const QString& message)
     m_target = std::max(m_shown, 0);
     // The picture stays as it is; the analyst is told, since a sought frame from the proxy looks
     // like the real one and an unchanged picture looks like a step not taken.
+    // One arg() call: a % in the message is not taken for a place to fill.
     if (m_showingProxy && m_shown == m_requested)
-        emit VideoNote(QStringLiteral("Frame %1 is shown from its preview only: %2.").arg(m_shown).arg(message));
+        emit VideoNote(QStringLiteral("Frame %1 is shown from its preview only: %2.")
+                           .arg(QString::number(m_shown), message));
     else
         emit VideoNote(QStringLiteral("Frame %1 cannot be shown: %2. Frame %3 stays.")
-                           .arg(m_requested)
-                           .arg(message)
-                           .arg(m_target));
+                           .arg(QString::number(m_requested), message, QString::number(m_target)));
 }
 
 void FfmpegPlayer::onPlayTick()

@@ -103,8 +103,10 @@ namespace {
     {
         emit player.SoundNote(QStringLiteral("Playing without sound: no sound device."));
         EXPECT_EQ(status(), QStringLiteral("Playing without sound: no sound device."));
-        emit player.VideoNote(QStringLiteral("Frame 9 cannot be shown: frame 9 could not be decoded. Frame 3 stays."));
-        EXPECT_EQ(status(), QStringLiteral("Frame 9 cannot be shown: frame 9 could not be decoded. Frame 3 stays."));
+        emit player.VideoNote(
+            QStringLiteral("Frame 9 cannot be shown: frame 9 could not be decoded. Frame 3 stays."));
+        EXPECT_EQ(status(),
+            QStringLiteral("Frame 9 cannot be shown: frame 9 could not be decoded. Frame 3 stays."));
         EXPECT_EQ(dialogs.count(QStringLiteral("message")), 0);
     }
 

@@ -330,7 +330,8 @@ TEST_F(PlayerProxyTest, aFullPictureThatCannotBeDecodedLeavesThePreviewAndSaysSo
     m_hold.store(false);
     ASSERT_TRUE(waitFor([&] { return notes.count() == 1; }));
     const QString note = notes.front().front().toString();
-    EXPECT_TRUE(note.startsWith(QStringLiteral("Frame 260 is shown from its preview only: "))) << note.toStdString();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("Frame 260 is shown from its preview only: ")))
+        << note.toStdString();
     // The preview is the right frame: it stays, and so does its report.
     EXPECT_TRUE(m_player.showingProxy());
     EXPECT_EQ(m_player.GetVideoPosition(), 260);

@@ -244,12 +244,14 @@ bool runFfmpeg(const QStringList& args, QString* error)
     }
     close(out[0]);
     if (started != 0)
-        return fail(QStringLiteral("the ffmpeg command could not be started: %1").arg(qt_error_string(started)));
+        return fail(
+            QStringLiteral("the ffmpeg command could not be started: %1").arg(qt_error_string(started)));
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
-    return fail(output.isEmpty() ? QStringLiteral("the ffmpeg command failed") : QString::fromLocal8Bit(output));
+    return fail(
+        output.isEmpty() ? QStringLiteral("the ffmpeg command failed") : QString::fromLocal8Bit(output));
 }
 
 namespace {
