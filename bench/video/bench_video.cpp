@@ -275,14 +275,18 @@ void benchVideo(const QString& name, const QString& path)
         if (!r.frame || shownNumber(*r.frame) != n)
             mismatch(n, r);
     };
-    {   // Forward steps, one at a time from a random place.
-        std::vector<double> t;
-        for (int run = 0; run < 6; ++run) {
+    // Runs of 50 forward steps, one at a time, each from a random place.
+    auto forwardRuns = [&](int runs, std::vector<double>& times) {
+        for (int run = 0; run < runs; ++run) {
             const int start = anyFrame(random) % (kFrames - 60);
             cache.getFrame(start);
             for (int n = start + 1; n <= start + 50; ++n)
-                step(n, t);
+                step(n, times);
         }
+    };
+    {   // Forward steps.
+        std::vector<double> t;
+        forwardRuns(6, t);
         print(name, "forward_step_median", percentile(t, 0.5), "ms");
         print(name, "forward_step_p95", percentile(t, 0.95), "ms");
     }
@@ -292,12 +296,7 @@ void benchVideo(const QString& name, const QString& path)
         options.folder = folder.path();
         ProxyBuilder building(path, kFrames, options);
         std::vector<double> t;
-        for (int run = 0; run < 3; ++run) {
-            const int start = anyFrame(random) % (kFrames - 60);
-            cache.getFrame(start);
-            for (int n = start + 1; n <= start + 50; ++n)
-                step(n, t);
-        }
+        forwardRuns(3, t);
         print(name, "forward_step_while_proxy_made_median", percentile(t, 0.5), "ms");
         print(name, "forward_step_while_proxy_made_p95", percentile(t, 0.95), "ms");
     }
