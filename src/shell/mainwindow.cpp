@@ -322,7 +322,11 @@ void frmMediaViewer::wireEvents()
     connect(mnuAVIView, &QAction::triggered, this, &frmMediaViewer::onAbout);
     connect(mnuExit, &QAction::triggered, this, &frmMediaViewer::onExit);
     connect(cvf, &QAction::triggered, cmdVideo, &QPushButton::click);
-    connect(mnuShowLog, &QAction::triggered, this, &frmMediaViewer::showLogWindow);
+    connect(mnuShowLog, &QAction::triggered, this, [this] {
+        // Asked for by the analyst, who goes there.
+        showLogWindow();
+        m_logWindow->activateWindow();
+    });
 
     connect(cmdLoadData, &QPushButton::clicked, this, &frmMediaViewer::onLoadDataClicked);
     connect(cmdBackData, &QPushButton::clicked, this, &frmMediaViewer::onBackClicked);

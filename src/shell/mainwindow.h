@@ -296,6 +296,8 @@ private:
     // Each command whose key presses a button, with that button (the command is enabled with it).
     std::vector<std::pair<QAbstractButton*, QAction*>> m_buttonKeys;
     QAction* mnuPlayPause = nullptr;
+    // The commands whose Ctrl keys act from the log window too.
+    std::vector<QAction*> m_logWindowKeys;
     QLabel* lblPosition = nullptr;
     QDialog* m_shortcutsWindow = nullptr;
     // Sees the application's key and drop events for this window; goes first when the window does.

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "frametime.h"
+#include "log/logwindow.h"
 #include "seams/dialogs.h"
 #include "textread.h"
 #include "video/mediaplayer.h"
@@ -203,6 +204,9 @@ void frmMediaViewer::buildKeys()
     mnuHelp->insertAction(mnuAVIView, shortcuts);
     connect(shortcuts, &QAction::triggered, this, &frmMediaViewer::showKeyboardShortcuts);
 
+    m_logWindowKeys = { findChild<QAction*>(QStringLiteral("mnuLogData")), saveLog, mnuUndoLogLine, mnuRedoLogLine,
+        mnuPlayPause };
+
     // Each button's tooltip names its keys.
     std::vector<QAbstractButton*> buttons;
     for (const auto& [button, action] : m_buttonKeys) {
@@ -237,6 +241,23 @@ bool frmMediaViewer::filterKeys(QObject* watched, QEvent* event)
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::EnabledChange)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && m_logWindow && widget->window() == m_logWindow.get()) {
+        // In the log window the plain keys edit its text; the scoring keys with Ctrl act as in this
+        // window, so that scoring goes on wherever the keyboard is.
+        if (type != QEvent::KeyPress)
+            return false;
+        const QKeyCombination combination = combinationOf(static_cast<QKeyEvent*>(event));
+        if (!(combination.keyboardModifiers() & Qt::ControlModifier))
+            return false;
+        for (QAction* action : m_logWindowKeys) {
+            if (action->shortcuts().contains(QKeySequence(combination))) {
+                if (action->isEnabled())
+                    action->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
     if (!widget || widget->window() != this)
         return false;
 

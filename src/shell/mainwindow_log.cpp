@@ -12,6 +12,7 @@
 #include "textread.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -19,10 +20,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
 
 namespace rira {
+
+namespace {
+    // How long after the log window is shown its activation counts as the window system's, not the
+    // analyst's.
+    constexpr int kActivationWatchMs = 500;
+}
 
 void frmMediaViewer::buildLogActions()
 {
@@ -87,9 +99,22 @@ void frmMediaViewer::showLogWindow()
 {
     if (!m_log->isOpen())
         return;
+    // Shown, not activated: the keyboard stays where the analyst scores.
+    const QPointer<QWidget> scoring = QApplication::activeWindow();
+    m_logWindow->setAttribute(Qt::WA_ShowWithoutActivating);
     m_logWindow->show();
     m_logWindow->raise();
-    m_logWindow->activateWindow();
+    if (!scoring || scoring == m_logWindow.get())
+        return;
+    // Some window systems activate a newly shown window all the same; the keyboard goes back then.
+    // Only the first change of the focus counts, and only for a moment.
+    auto first = std::make_shared<QMetaObject::Connection>();
+    *first = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, scoring, first](QWindow* focused) {
+        disconnect(*first);
+        if (focused && focused == m_logWindow->windowHandle() && scoring)
+            scoring->activateWindow();
+    });
+    QTimer::singleShot(kActivationWatchMs, this, [first] { disconnect(*first); });
 }
 
 void frmMediaViewer::WriteLogLine()
@@ -124,6 +149,8 @@ void frmMediaViewer::endSession()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // The close below skips the unload step, which would have kept the window's place.
+    saveSettings();
     m_player.CloseVideo();
     if (!m_log->endSession())
         m_logWindow->hide();

@@ -3,11 +3,13 @@
 #include "windowfixture.h"
 
 #include "log/logdocument.h"
+#include "log/logwindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -455,6 +457,70 @@ namespace {
         EXPECT_TRUE(all.contains(QStringLiteral("Ctrl+G | Go to Frame | Playback | anywhere")));
         EXPECT_TRUE(all.contains(QStringLiteral("F1 | Keyboard Shortcuts | Help | anywhere")));
         EXPECT_TRUE(all.contains(QStringLiteral("Esc | Focus to the picture |  | in a text box")));
+    }
+
+    // Scoring from the keyboard alone: the log window that the first Log Data shows leaves the keys
+    // where they were, and the window's Ctrl keys for scoring act from the log window too, while its
+    // plain keys edit its text.
+    TEST_F(Keys, ScoringFromTheKeyboardGoesOnWhenTheLogWindowAppearsAndFromInsideIt)
+    {
+        openVideo(600);
+        player.report(40);
+        loadTrack(track);
+        activate();
+        control("Picture1")->setFocus();
+        // A key as the keyboard sends it: to whatever has the focus.
+        auto key = [](QKeyCombination k) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, k.key(), k.keyboardModifiers());
+        };
+        auto logged = [this] { return window->state().objLogApp ? window->state().objLogApp->LoggedLineParagraphs().size() : 0U; };
+        const QKeyCombination logData(Qt::ControlModifier, Qt::Key_Return);
+
+        qsizetype calls = player.calls.size();
+        key(QKeyCombination(Qt::Key_Right));
+        EXPECT_GT(player.calls.size(), calls);
+        dialogs.saveAnswers.push_back({ dir.filePath(QStringLiteral("log.txt")), QStringLiteral("Plain text (*.txt)") });
+        key(logData);
+        ASSERT_EQ(logged(), 1U);
+        LogWindow* logWindow = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            logWindow = logWindow ? logWindow : qobject_cast<LogWindow*>(w);
+        ASSERT_NE(logWindow, nullptr);
+        EXPECT_TRUE(logWindow->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), window.get());
+        calls = player.calls.size();
+        key(QKeyCombination(Qt::Key_Right));
+        EXPECT_GT(player.calls.size(), calls);
+        key(logData);
+        EXPECT_EQ(logged(), 2U);
+
+        // The analyst goes to the log window and types a note there.
+        logWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(logWindow));
+        QPlainTextEdit* editor = logWindow->editor();
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, QStringLiteral("ab"));
+        QTest::keyClick(editor, Qt::Key_Left); // a plain key moves in the text, not the video
+        EXPECT_TRUE(editor->toPlainText().endsWith(QStringLiteral("ab")));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(logged(), 3U);
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(logged(), 2U);
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(logged(), 3U);
+        EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral("ab")));
+        window->statusBar()->clearMessage();
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(status().startsWith(QStringLiteral("Fixation log saved"))) << status().toStdString();
+        calls = player.calls.size();
+        QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_GT(player.calls.size(), calls);
+        EXPECT_TRUE(player.calls.last().startsWith(QStringLiteral("PlayFrames"))) << player.calls.last().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), editor);
     }
 
 } // namespace

@@ -77,6 +77,16 @@ namespace {
         EXPECT_EQ(window->geometry(), placed);
     }
 
+    TEST_F(Remembered, WindowPlaceIsKeptWhenTheDesktopSessionEnds)
+    {
+        window->setGeometry(QRect(QPoint(150, 70), window->size()));
+        QApplication::processEvents();
+        const QRect placed = window->geometry();
+        window->endSession(); // logout, or SIGTERM
+        openWindow();
+        EXPECT_EQ(window->geometry(), placed);
+    }
+
     TEST_F(Remembered, LastEightVideosAndTracksNewestFirstInTheNextRun)
     {
         QStringList videos;
