@@ -1,0 +1,4 @@
+rira_add_test(test_agreement
+  ${CMAKE_CURRENT_LIST_DIR}/matchingtest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reliabilitytest.cpp)
+target_link_libraries(test_agreement PRIVATE rira_agreement)
