@@ -164,7 +164,8 @@ ProxyBuild findProxy(const QString& source, const ProxyOptions& options, std::in
     return result;
 }
 
-ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, const std::function<bool()>& cancelled)
+ProxyBuild findOrMakeProxy(
+    const QString& source, const ProxyOptions& options, const std::function<bool()>& cancelled)
 {
     ProxyBuild result;
     auto stop = [&] { return cancelled && cancelled(); };
@@ -234,7 +235,8 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
     ProxyWriter writer(path, header);
     bool tooLarge = false;
     auto write = [&](const AVPacket* p) {
-        if (!writer.add(static_cast<std::int32_t>(p->pts), (p->flags & AV_PKT_FLAG_KEY) != 0, p->data, p->size))
+        if (!writer.add(
+                static_cast<std::int32_t>(p->pts), (p->flags & AV_PKT_FLAG_KEY) != 0, p->data, p->size))
             return false;
         tooLarge = writer.bytes() > options.capBytes;
         return !tooLarge;
@@ -347,7 +349,8 @@ void ProxyBuilder::run(const std::shared_ptr<State>& state)
     for (;;) {
         ProxyBuild made;
         if (first)
-            made = findProxy(state->source, options, state->frameCount); // quick: no need to wait for idle time
+            made = findProxy(
+                state->source, options, state->frameCount); // quick: no need to wait for idle time
         if (!made.ok && !stopped()) {
             lowerPriority(options.idleOnly);
             made = findOrMakeProxy(state->source, options, stopped);

@@ -146,7 +146,8 @@ QString SourceIdentity::key() const
 {
     // By path alone: a changed video finds its old proxy in the same place, sees that the
     // identity in it differs and replaces it, so no stale proxy lingers.
-    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).left(8).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).left(8).toHex());
 }
 
 // Writing.
@@ -207,14 +208,16 @@ bool ProxyWriter::add(std::int32_t frame, bool key, const std::uint8_t* data, in
         return false;
     const std::int32_t expected = static_cast<std::int32_t>(m_index.size());
     if (frame != expected || size <= 0 || (expected == 0 && !key)) {
-        m_error = QStringLiteral("the proxy received frame %1 where frame %2 was due").arg(frame).arg(expected);
+        m_error
+            = QStringLiteral("the proxy received frame %1 where frame %2 was due").arg(frame).arg(expected);
         drop();
         return false;
     }
     const std::int64_t at = m_bytes;
     if (!write(data, size))
         return false;
-    m_index.push_back({ at, static_cast<std::uint32_t>(size), crc32(data, static_cast<std::size_t>(size)), frame, key });
+    m_index.push_back(
+        { at, static_cast<std::uint32_t>(size), crc32(data, static_cast<std::size_t>(size)), frame, key });
     return true;
 }
 
@@ -223,7 +226,9 @@ bool ProxyWriter::finish()
     if (!ok())
         return false;
     if (static_cast<std::int32_t>(m_index.size()) != m_header.frameCount) {
-        m_error = QStringLiteral("the proxy holds %1 frames, the video %2").arg(m_index.size()).arg(m_header.frameCount);
+        m_error = QStringLiteral("the proxy holds %1 frames, the video %2")
+                      .arg(m_index.size())
+                      .arg(m_header.frameCount);
         drop();
         return false;
     }
@@ -239,12 +244,14 @@ bool ProxyWriter::finish()
     trailer.u64(static_cast<std::uint64_t>(m_bytes));
     trailer.u32(crc32(index.bytes.constData(), static_cast<std::size_t>(index.bytes.size())));
     trailer.raw(kEndMagic, sizeof kEndMagic);
-    if (!write(index.bytes.constData(), index.bytes.size()) || !write(trailer.bytes.constData(), trailer.bytes.size()))
+    if (!write(index.bytes.constData(), index.bytes.size())
+        || !write(trailer.bytes.constData(), trailer.bytes.size()))
         return false;
     // On disk before it is put in place; the rename replaces a link at the name, never follows it.
     const QByteArray temp = QFile::encodeName(m_temp);
     const QByteArray final = QFile::encodeName(m_path);
-    if (!m_file->flush() || fsync(m_file->handle()) != 0 || rename(temp.constData(), final.constData()) != 0) {
+    if (!m_file->flush() || fsync(m_file->handle()) != 0
+        || rename(temp.constData(), final.constData()) != 0) {
         m_error = QStringLiteral("%1 cannot be written (%2)").arg(m_path, qt_error_string(errno));
         drop();
         return false;
@@ -339,7 +346,8 @@ std::unique_ptr<ProxyReader> ProxyReader::open(
     const auto indexAt = static_cast<qint64>(t.u64());
     const std::uint32_t indexCrc = t.u32();
     t.raw(magic, sizeof magic);
-    if (!t.ok() || std::memcmp(magic, kEndMagic, sizeof magic) != 0 || indexAt != fileSize - indexBytes - kTrailerBytes)
+    if (!t.ok() || std::memcmp(magic, kEndMagic, sizeof magic) != 0
+        || indexAt != fileSize - indexBytes - kTrailerBytes)
         return fail(QStringLiteral("is cut short"));
     if (!f.seek(indexAt))
         return fail(QStringLiteral("cannot be read"));
@@ -356,7 +364,8 @@ std::unique_ptr<ProxyReader> ProxyReader::open(
         e.crc = ix.u32();
         e.frame = static_cast<std::int32_t>(ix.u32());
         e.key = ix.u8() != 0;
-        if (e.frame != n || e.offset < dataStart || e.size == 0 || e.offset > indexAt - e.size || (n == 0 && !e.key))
+        if (e.frame != n || e.offset < dataStart || e.size == 0 || e.offset > indexAt - e.size
+            || (n == 0 && !e.key))
             return fail(QStringLiteral("has a damaged index"));
     }
 
@@ -373,7 +382,8 @@ std::unique_ptr<ProxyReader> ProxyReader::open(
     d.dec->thread_count = 1; // a few small pictures: threads would only add their start-up delay
     d.dec->flags |= AV_CODEC_FLAG_LOW_DELAY; // pictures come out as they go in (no B pictures)
     if (!h.extradata.empty()) {
-        d.dec->extradata = static_cast<std::uint8_t*>(av_mallocz(h.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        d.dec->extradata
+            = static_cast<std::uint8_t*>(av_mallocz(h.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
         std::memcpy(d.dec->extradata, h.extradata.data(), h.extradata.size());
         d.dec->extradata_size = static_cast<int>(h.extradata.size());
     }
@@ -419,7 +429,8 @@ FrameResult ProxyReader::getFrame(std::int32_t n, int width, int height)
     if (m_damaged)
         return { nullptr, { FrameErrorKind::CannotDecode, QStringLiteral("the proxy is damaged") } };
     if (n < 0 || n >= frameCount())
-        return { nullptr, { FrameErrorKind::CannotDecode, QStringLiteral("frame %1 is outside the proxy").arg(n) } };
+        return { nullptr,
+            { FrameErrorKind::CannotDecode, QStringLiteral("frame %1 is outside the proxy").arg(n) } };
     std::int32_t from = n;
     while (from > 0 && !m_index[static_cast<std::size_t>(from)].key)
         --from;
@@ -467,7 +478,8 @@ FrameResult ProxyReader::getFrame(std::int32_t n, int width, int height)
         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d->sws) {
         av_frame_unref(f);
-        return { nullptr, { FrameErrorKind::CannotDecode, QStringLiteral("the proxy's pictures cannot be converted") } };
+        return { nullptr,
+            { FrameErrorKind::CannotDecode, QStringLiteral("the proxy's pictures cannot be converted") } };
     }
     auto out = std::make_shared<Frame>();
     out->number = n;

@@ -52,7 +52,8 @@ void Headers(const std::uint8_t* data, std::size_t size)
 
     mpeg4::StreamState vol;
     for (const mpeg4::Vop& vop : mpeg4::splitVops(bytes, n, vol))
-        check(vop.offset >= 0 && vop.size >= 0 && vop.offset + vop.size <= n, "a picture lies within its packet");
+        check(vop.offset >= 0 && vop.size >= 0 && vop.offset + vop.size <= n,
+            "a picture lies within its packet");
     check(vol.timeBits >= -1 && vol.timeBits <= 16, "the time increment is at most 16 bits");
     packetSignature(bytes, n);
 }

@@ -573,8 +573,8 @@ TEST_P(FrameSourceTrimmedMp4, showsTheFramesFfmpegDecodes)
     // Half a millisecond early, so that the frame asked for is the first at or after the time.
     const double start = uncut.frameTime(startFrame) - 0.0005;
     const QString trimmed = fixtureDir().path() + "/trim_" + GetParam().name + ".mp4";
-    ASSERT_TRUE(runFfmpeg({ "-ss", QString::number(start, 'f', 4), "-i", whole, "-t", "3", "-c", "copy",
-        "-f", "mp4", trimmed }));
+    ASSERT_TRUE(runFfmpeg({ "-ss", QString::number(start, 'f', 4), "-i", whole, "-t", "3", "-c", "copy", "-f",
+        "mp4", trimmed }));
     const std::vector<std::int64_t> expected = numbersDecodedByFfmpeg(trimmed, 352, 240);
     ASSERT_GT(expected.size(), 60u);
     ASSERT_EQ(expected.front(), startFrame) << "the trim starts elsewhere than meant";

@@ -277,7 +277,8 @@ TEST_F(ProxyTest, aProxyLargerThanTheCapIsNotMade)
     const ProxyBuild made = findOrMakeProxy(m_video, o);
     EXPECT_FALSE(made.ok);
     EXPECT_TRUE(made.why.contains(QStringLiteral("cap"))) << made.why.toStdString();
-    EXPECT_TRUE(QDir(o.folder).entryList({ "*.rproxy" }, QDir::Files).isEmpty()) << "a half-made proxy stays behind";
+    EXPECT_TRUE(QDir(o.folder).entryList({ "*.rproxy" }, QDir::Files).isEmpty())
+        << "a half-made proxy stays behind";
     // Not tried again with the same cap; tried again with a larger one.
     const ProxyBuild again = findOrMakeProxy(m_video, o);
     EXPECT_FALSE(again.ok);
@@ -292,7 +293,8 @@ TEST_F(ProxyTest, linksPlantedInTheCacheAreNeverFollowed)
 {
     const QString store = m_folder.filePath(QStringLiteral("proxies"));
     ASSERT_TRUE(QDir().mkpath(store));
-    const QString proxyName = ProxyStore(store, ProxyStore::kDefaultCapBytes).pathFor(SourceIdentity::of(m_video));
+    const QString proxyName
+        = ProxyStore(store, ProxyStore::kDefaultCapBytes).pathFor(SourceIdentity::of(m_video));
     const QString outside = m_folder.filePath(QStringLiteral("outside.txt"));
     const QString outsideNote = m_folder.filePath(QStringLiteral("outside-note.txt"));
     rewrite(outside, "kept as it was");
@@ -337,7 +339,7 @@ TEST_F(ProxyTest, linksPlantedInTheCacheAreNeverFollowed)
 TEST_F(ProxyTest, theCacheFolderIsTheUsersAlone)
 {
     auto mode = [](const QString& path) {
-        struct stat st {};
+        struct stat st { };
         lstat(QFile::encodeName(path).constData(), &st);
         return st.st_mode & 0777;
     };
@@ -366,7 +368,8 @@ TEST_F(ProxyTest, theCacheFolderIsTheUsersAlone)
     ASSERT_TRUE(QDir().mkpath(foreign));
     ASSERT_TRUE(QFile::copy(made.path, QDir(foreign).filePath(QFileInfo(made.path).fileName())));
     ASSERT_EQ(chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
-    EXPECT_FALSE(findProxy(m_video, optionsIn(foreign), kFrames).ok) << "a proxy read from another user's folder";
+    EXPECT_FALSE(findProxy(m_video, optionsIn(foreign), kFrames).ok)
+        << "a proxy read from another user's folder";
     const ProxyBuild inForeign = findOrMakeProxy(m_video, optionsIn(foreign));
     EXPECT_FALSE(inForeign.ok);
     EXPECT_TRUE(inForeign.why.contains(QStringLiteral("own"))) << inForeign.why.toStdString();
@@ -393,7 +396,8 @@ TEST_F(ProxyTest, stoppingTheMakerNeverWaitsForItsThread)
     o.gate = {};
     ASSERT_TRUE(waitFor([&] { return hold->entered.load() >= 5; }));
     auto stopping = std::async(std::launch::async, [&] { builder.reset(); });
-    const bool returned = stopping.wait_for(std::chrono::milliseconds(kPatience)) == std::future_status::ready;
+    const bool returned
+        = stopping.wait_for(std::chrono::milliseconds(kPatience)) == std::future_status::ready;
     hold->holding.store(false);
     stopping.wait();
     EXPECT_TRUE(returned) << "stopping waited for the held thread";
