@@ -1,9 +1,10 @@
 // The window's track handlers: load a track file, show a record, step and search.
 #include "mainwindow.h"
 
-#include "seams/dialogs.h"
 #include "geo/geodesy.h"
 #include "geo/signposts.h"
+#include "log/logsession.h"
+#include "seams/dialogs.h"
 #include "track/navigation.h"
 #include "track/trackreader.h"
 #include "inputblock.h"
@@ -86,9 +87,7 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
         b->setEnabled(true);
     setStatus(tr("Loaded %n record(s) from %1.", nullptr, m_state.intRecordCount).arg(path));
     trackLoaded(path);
-    if (m_state.blnLogOpen && !continuesRecoveredLog(path))
-        CloseLog();
-    m_recoveredDataFile.clear();
+    m_log->trackLoaded(path);
     onTrackLoadedForGpsTime();
     return true;
 }
