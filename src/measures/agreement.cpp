@@ -161,6 +161,26 @@ Agreement CompareScorings(const FixationLog& a, const FixationLog& b, const Agre
         r.signs.push_back(std::move(s));
     }
     r.kappa = CohenKappa(r.lookedAt);
+    // The same reasons in the terms of the comparison.
+    const std::int64_t judged = r.lookedAt.total(); // sign posts
+    const std::int64_t yesA = r.lookedAt.bothYes + r.lookedAt.aYesBNo;
+    const std::int64_t yesB = r.lookedAt.bothYes + r.lookedAt.aNoBYes;
+    const char* whose = judged == 0     ? nullptr
+        : (yesA == 0 || yesA == judged) ? "A"
+        : (yesB == 0 || yesB == judged) ? "B"
+                                        : nullptr;
+    if (judged == 0) {
+        r.kappa.note = QStringLiteral("no sign post to compare: the track passes none");
+    } else if (!r.kappa.value) {
+        r.kappa.note = QStringLiteral("both analysts marked %1 %2, so kappa is undefined")
+                           .arg(postsText(judged))
+                           .arg(yesA == judged ? QLatin1String("looked at") : QLatin1String("not looked at"));
+    } else if (whose) {
+        const std::int64_t yes = *whose == 'A' ? yesA : yesB;
+        r.kappa.note = QStringLiteral("analyst %1 marked %2 %3, so kappa is 0 whatever the other did")
+                           .arg(QLatin1String(whose), postsText(judged))
+                           .arg(yes == judged ? QLatin1String("looked at") : QLatin1String("not looked at"));
+    }
     r.iccSigns = firstLooks.size();
     r.icc = IntraclassCorrelation21(firstLooks);
     r.firstLookDifferenceMetres = Summarise(firstLookDifferences);

@@ -15,12 +15,11 @@ Figure CohenKappa(const TwoByTwo& t)
     const std::int64_t noA = n - yesA;
     const std::int64_t noB = n - yesB;
     if ((yesA == n && yesB == n) || (noA == n && noB == n)) {
-        const char* which = yesA == n ? "looked at" : "not looked at";
         return { std::nullopt,
-            QStringLiteral("both analysts marked every one of the %1 items %2, so agreement by chance is "
+            QStringLiteral("both raters answered %1 for every one of the %2 items, so agreement by chance is "
                            "certain")
-                .arg(n)
-                .arg(QLatin1String(which)) };
+                .arg(yesA == n ? QLatin1String("yes") : QLatin1String("no"))
+                .arg(n) };
     }
     const double nn = static_cast<double>(n);
     const double po = static_cast<double>(t.bothYes + t.bothNo) / nn;
@@ -32,7 +31,7 @@ Figure CohenKappa(const TwoByTwo& t)
     if (constant(yesA) || constant(yesB)) {
         const char* who = constant(yesA) ? "A" : "B";
         const char* how = (constant(yesA) ? yesA : yesB) == n ? "yes" : "no";
-        f.note = QStringLiteral("analyst %1 answered %2 for every item, so kappa is 0 whatever the other did")
+        f.note = QStringLiteral("rater %1 answered %2 for every item, so kappa is 0 whatever the other did")
                      .arg(QLatin1String(who), QLatin1String(how));
     }
     return f;

@@ -189,7 +189,8 @@ namespace {
             EXPECT_FALSE(line(undefined).value.has_value());
             EXPECT_FALSE(line(undefined).note.isEmpty());
         }
-        EXPECT_TRUE(line("kappa_looked_at").note.contains(QStringLiteral("both analysts marked every one")));
+        EXPECT_TRUE(line("kappa_looked_at")
+                        .note.contains(QStringLiteral("both analysts marked the one sign post looked at")));
         EXPECT_EQ(line("icc_signs").value, QStringLiteral("0"));
     }
 

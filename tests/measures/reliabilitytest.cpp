@@ -37,12 +37,13 @@ namespace {
     {
         const Figure allYes = CohenKappa({ 18, 0, 0, 0 });
         EXPECT_FALSE(allYes.value.has_value());
-        EXPECT_TRUE(allYes.note.contains(QStringLiteral("every one of the 18 items looked at")))
+        EXPECT_TRUE(allYes.note.contains(QStringLiteral("answered yes for every one of the 18 items")))
             << allYes.note.toStdString();
 
         const Figure allNo = CohenKappa({ 0, 0, 0, 18 });
         EXPECT_FALSE(allNo.value.has_value());
-        EXPECT_TRUE(allNo.note.contains(QStringLiteral("not looked at"))) << allNo.note.toStdString();
+        EXPECT_TRUE(allNo.note.contains(QStringLiteral("answered no for every one")))
+            << allNo.note.toStdString();
 
         const Figure none = CohenKappa({});
         EXPECT_FALSE(none.value.has_value());
@@ -55,7 +56,7 @@ namespace {
         const Figure k = CohenKappa({ 12, 6, 0, 0 });
         ASSERT_TRUE(k.value.has_value());
         EXPECT_NEAR(*k.value, 0.0, 1e-12);
-        EXPECT_TRUE(k.note.contains(QStringLiteral("analyst A"))) << k.note.toStdString();
+        EXPECT_TRUE(k.note.contains(QStringLiteral("rater A answered yes"))) << k.note.toStdString();
     }
 
     TEST(IntraclassCorrelation21, WorkedExamples)
