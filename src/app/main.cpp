@@ -1,5 +1,7 @@
 // riradurid [VIDEO] [TRACK.DAT]: the viewer, opening the given drive video and track at start.
 // riradurid report ...: the study table of CSV logs, without a window (reportcommand.h).
+// riradurid agree ...: the agreement of two scorings, without a window (agreecommand.h).
+#include "agreecommand.h"
 #include "commandline.h"
 #include "reportcommand.h"
 #include "seams/settings.h"
@@ -95,6 +97,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "report") == 0)
         return rira::RunReportCommand(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "agree") == 0)
+        return rira::RunAgreeCommand(argc, argv);
 
     // Stand-in names for files whose own names are no valid text; gone when the viewer ends.
     const QString linkFolder = QDir::temp().filePath(QStringLiteral("riradurid-names-%1").arg(::getpid()));
