@@ -1,6 +1,7 @@
 #include "studytable.h"
 
 #include "log/csvwriter.h"
+#include "measures/signtable.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,20 +9,6 @@
 namespace rira {
 
 namespace {
-
-    constexpr double kSecondSteps = 1e6; // times to the microsecond
-
-    std::optional<double> microseconds(std::optional<double> seconds)
-    {
-        if (!seconds)
-            return seconds;
-        return std::round(*seconds * kSecondSteps) / kSecondSteps;
-    }
-
-    QString flag(bool value)
-    {
-        return value ? QStringLiteral("1") : QStringLiteral("0");
-    }
 
     // The frame period of a log and how many frames it was measured over.
     struct Period {
@@ -102,38 +89,17 @@ FixationLogResult FixationLogOfCsv(const CsvLogReadResult& read, const QString& 
 
 QStringList StudyTableColumns()
 {
-    return { QStringLiteral("log_file"), QStringLiteral("video_file"), QStringLiteral("data_file"),
-        QStringLiteral("sign_post"), QStringLiteral("passed"), QStringLiteral("looked_at"),
-        QStringLiteral("fixations"), QStringLiteral("glances"), QStringLiteral("first_look_distance_m"),
-        QStringLiteral("last_look_distance_m"), QStringLiteral("first_look_speed_kmh"),
-        QStringLiteral("total_glance_s"), QStringLiteral("mean_glance_s"), QStringLiteral("longest_glance_s"),
-        QStringLiteral("glances_over_2s"), QStringLiteral("fixations_without_end") };
+    return QStringList { QStringLiteral("log_file"), QStringLiteral("video_file"),
+        QStringLiteral("data_file") }
+    + SignTableColumns();
 }
 
 QByteArray StudyTableRows(const QString& logFile, const FixationLog& log, double glanceGapSeconds)
 {
     const DriveMeasures drive = MeasureDrive(log, SignPostNumbers(), glanceGapSeconds);
     QByteArray rows;
-    for (const SignMeasures& s : drive.signs) {
-        rows += CsvRow({
-            logFile,
-            log.videoFile,
-            log.dataFile,
-            s.signPost,
-            s.passed ? flag(*s.passed) : QString(),
-            flag(s.lookedAt),
-            QString::number(s.fixations),
-            QString::number(s.glances),
-            CsvNumber(s.firstLookDistanceMetres),
-            CsvNumber(s.lastLookDistanceMetres),
-            CsvNumber(s.firstLookSpeedKmh),
-            CsvNumber(microseconds(s.totalGlanceSeconds)),
-            CsvNumber(microseconds(s.meanGlanceSeconds)),
-            CsvNumber(microseconds(s.longestGlanceSeconds)),
-            QString::number(s.glancesOverTwoSeconds),
-            QString::number(s.fixationsWithoutEnd),
-        });
-    }
+    for (const SignMeasures& s : drive.signs)
+        rows += CsvRow(QStringList { logFile, log.videoFile, log.dataFile } + SignTableCells(s));
     return rows;
 }
 

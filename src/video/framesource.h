@@ -55,7 +55,7 @@ struct PictureEntry {
     bool secondField = false;
 };
 
-// Progress in percent; returns false to cancel.
+// Progress in percent, told after every packet read (so keep it cheap); returns false to cancel.
 using IndexProgress = std::function<bool(int percent)>;
 
 class FrameSource {
