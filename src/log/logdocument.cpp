@@ -221,11 +221,37 @@ void LogDocument::InsertLoggedLine(const QString& text, int tag)
         line.setUserState(tag);
 }
 
-std::optional<RemovedLine> LogDocument::RemoveLoggedLine(int tag)
+LineRemoval LogDocument::RemoveLoggedLine(int tag, const QString& text)
 {
-    const QTextBlock block = d->taggedBlock(tag);
-    if (!d->open || !block.isValid())
-        return std::nullopt;
+    QTextBlock tagged = d->taggedBlock(tag);
+    if (!d->open || !tagged.isValid())
+        return {};
+    // A paragraph split by the analyst keeps its mark on the first part, wherever the line went;
+    // the line is looked for among the unmarked paragraphs around the mark, nearest first.
+    QTextBlock block;
+    if (tagged.text() == text) {
+        block = tagged;
+    } else {
+        QTextBlock down = tagged.next();
+        QTextBlock up = tagged.previous();
+        const auto unmarked = [](const QTextBlock& b) { return b.isValid() && b.userState() == kUntagged; };
+        while (!block.isValid() && (unmarked(down) || unmarked(up))) {
+            if (unmarked(down)) {
+                if (down.text() == text)
+                    block = down;
+                down = down.next();
+            }
+            if (!block.isValid() && unmarked(up)) {
+                if (up.text() == text)
+                    block = up;
+                up = up.previous();
+            }
+        }
+        if (!block.isValid())
+            return { std::nullopt, true };
+        tagged.setUserState(kUntagged);
+        block.setUserState(tag);
+    }
     const Impl::ProgramEdit edit(*d);
     RemovedLine removed { block.blockNumber(), block.text() };
 
@@ -255,7 +281,7 @@ std::optional<RemovedLine> LogDocument::RemoveLoggedLine(int tag)
     } else {
         d->document()->firstBlock().setUserState(after.isValid() ? afterTag : kUntagged);
     }
-    return removed;
+    return { removed, false };
 }
 
 void LogDocument::RestoreLoggedLine(const RemovedLine& line, int tag)

@@ -38,6 +38,14 @@ struct RemovedLine {
     QString text;
 };
 
+// What taking a logged line out did.
+struct LineRemoval {
+    std::optional<RemovedLine> removed; // the line, when it was taken out
+    // Its mark is there but no paragraph near it holds the line as logged (the analyst rewrote
+    // it): nothing was taken out.
+    bool changed = false;
+};
+
 class LogDocument : public QObject {
     Q_OBJECT
 public:
@@ -63,9 +71,11 @@ public:
 
     // InsertText of a logged line (ending with a carriage return), tagged with `tag` (0 or more).
     void InsertLoggedLine(const QString& text, int tag);
-    // Takes the line tagged `tag` out of the document; nothing when no paragraph carries the tag
-    // (the analyst removed the line by hand).
-    std::optional<RemovedLine> RemoveLoggedLine(int tag);
+    // Takes the line tagged `tag`, whose text was `text`, out of the document: the paragraph that
+    // holds exactly that text, the tagged one or, when the analyst split it, one of the untagged
+    // paragraphs beside it. Nothing is taken out when no paragraph carries the tag (the analyst
+    // removed the line by hand) or when none holds the text (`changed`).
+    LineRemoval RemoveLoggedLine(int tag, const QString& text);
     // Puts a removed line back as paragraph `paragraph` (or before the last paragraph when the
     // document has become shorter), tagged `tag`.
     void RestoreLoggedLine(const RemovedLine& line, int tag);

@@ -11,9 +11,11 @@
 #include "seams/dialogs.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +58,40 @@ namespace {
         if (last.isValid())
             lines += QStringLiteral(", the last logged at %1").arg(last.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         return log + QStringLiteral(": ") + lines;
+    }
+
+    // A field as it stands in the document's line: a line break (pasted into the memo) would start
+    // a paragraph of its own, so it is a space there.
+    QString oneLine(QString text)
+    {
+        static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+        return text.replace(breaks, QStringLiteral(" "));
+    }
+
+    // The file is still what the journal last saw, or holds the very text the journal would write:
+    // saving the recovered log over it loses nothing.
+    bool holdsNothingNewer(const Journal& journal, const FileIdentity& file)
+    {
+        if (journal.fileSaved && file.sameContent(*journal.fileSaved))
+            return true;
+        if (journal.fileFormat != LogFormat::PlainText)
+            return false;
+        const QByteArray text = PlainTextBytes(fileLinesOf(journal.paragraphs));
+        return file.size == text.size() && file.sha256 == QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+    }
+
+    // A name beside `path` that says "recovered" and names no file yet.
+    QString besideName(const QString& path)
+    {
+        const QFileInfo file(path);
+        const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
+        for (int n = 1;; ++n) {
+            const QString name = n == 1 ? QStringLiteral("%1 (recovered)%2").arg(file.completeBaseName(), suffix)
+                                        : QStringLiteral("%1 (recovered %3)%2").arg(file.completeBaseName(), suffix).arg(n);
+            const QString candidate = file.dir().filePath(name);
+            if (!QFileInfo::exists(candidate))
+                return candidate;
+        }
     }
 
 } // namespace
@@ -111,8 +147,11 @@ void LogSession::writeLine(const LogEntrySource& source)
     const bool started = !m_open;
     if (started)
         start(source.videoFile, source.dataFile);
-    const int tag = m_lines.add(MakeLogEntry(source));
-    m_document->InsertLoggedLine(ComposeLogLine(source.fields), tag);
+    const LogLineFields& f = source.fields;
+    const QString line = ComposeLogLine(
+        { oneLine(f.signPost), oneLine(f.fixation), oneLine(f.distance), oneLine(f.videoFrame), oneLine(f.dataLine), oneLine(f.memo) });
+    const int tag = m_lines.add(MakeLogEntry(source), line.chopped(1)); // the paragraph holds it without its end
+    m_document->InsertLoggedLine(line, tag);
     m_document->AdvanceParagraph();
     // The journal first: from here on the line survives a crash, whatever the saves below do.
     if (started) {
@@ -121,7 +160,7 @@ void LogSession::writeLine(const LogEntrySource& source)
             = connect(this, &LogSession::status, this, [&journalStatus](const QString& text) { journalStatus = text; });
         const bool journaled = writeJournal();
         disconnect(heard);
-        if (reportSave(m_document->SaveDocument()))
+        if (reportSave(saveDocument()))
             writeJournal(); // now naming the file
         else if (!journaled)
             say(journalStatus); // in no file and no journal: the most important thing to say
@@ -130,6 +169,20 @@ void LogSession::writeLine(const LogEntrySource& source)
         persistChange();
     }
     emit linesChanged();
+}
+
+SaveResult LogSession::saveDocument(bool elsewhere)
+{
+    const SaveResult saved = elsewhere ? m_document->SaveDocumentAs() : m_document->SaveDocument();
+    if (saved.ok)
+        m_saved = IdentifyFile(saved.path);
+    return saved;
+}
+
+void LogSession::dropAdopted()
+{
+    if (m_adopted && m_adopted->remove().ok)
+        m_adopted.reset();
 }
 
 bool LogSession::reportSave(const SaveResult& result)
@@ -156,14 +209,15 @@ void LogSession::save()
         say(tr("No fixation log is open; there is nothing to save."));
         return;
     }
-    reportSave(m_document->SaveDocument());
+    if (reportSave(saveDocument()))
+        writeJournal(); // knows the file as saved
 }
 
 void LogSession::close()
 {
     if (!m_open)
         return;
-    SaveResult saved = m_document->SaveDocument();
+    SaveResult saved = saveDocument();
     // Lines are never dropped silently: when the log cannot be saved, the analyst chooses
     // another place or discards it knowingly.
     while (!saved.ok) {
@@ -175,9 +229,10 @@ void LogSession::close()
             { tr("Save Elsewhere..."), tr("Discard Log") });
         if (choice == 1)
             break;
-        saved = m_document->SaveDocumentAs();
+        saved = saveDocument(true);
     }
     if (saved.ok) {
+        dropAdopted();
         say(tr("Fixation log saved to %1 and closed.").arg(saved.path));
         const QString journal = m_journal.path();
         const FileWriteResult removed = m_journal.remove();
@@ -196,6 +251,8 @@ void LogSession::finish()
     m_open = false;
     m_lines.clear();
     m_recoveredDataFile.clear();
+    m_saved.reset();
+    m_adopted.reset(); // a journal not removed by now is offered again at the next start
     m_journalTimer->stop();
     m_editsPendingSince = -1;
     setSafe(true);
@@ -225,6 +282,7 @@ bool LogSession::writeJournal()
     journal.dataFile = m_lines.dataFile();
     journal.filePath = log.filePath();
     journal.fileFormat = log.format();
+    journal.fileSaved = m_saved;
     journal.cursor = log.cursorPosition();
     journal.paragraphs = log.paragraphs();
     const FileWriteResult written = m_journal.write(JournalBytes(journal, m_lines.journalLines(log.LoggedLineParagraphs())));
@@ -236,6 +294,8 @@ bool LogSession::writeJournal()
         m_journalTimer->start(kJournalRetryMs);
         return false;
     }
+    // The lines of a recovered journal are under this one now.
+    dropAdopted();
     if (!m_safe) {
         setSafe(true);
         say(tr("The recovery journal is written again: every logged line is safe on disk."));
@@ -248,9 +308,12 @@ void LogSession::persistChange()
     const bool journaled = writeJournal();
     if (!m_open || m_document->filePath().isEmpty())
         return;
-    const SaveResult saved = m_document->SaveDocument();
-    if (saved.ok)
+    const SaveResult saved = saveDocument();
+    if (saved.ok) {
+        if (journaled)
+            writeJournal(); // knows the file as saved
         return;
+    }
     if (journaled)
         say(tr("The log file could not be saved; the lines are safe in the recovery journal. %1").arg(saved.error));
     else
@@ -274,8 +337,15 @@ void LogSession::undo()
         say(tr("No logged line to take back; the header lines stay."));
         return;
     }
+    const LineRemoval removal = m_document->RemoveLoggedLine(m_lines.lines().back().tag, m_lines.lines().back().text);
+    if (removal.changed) {
+        say(tr("The last logged line was changed in the log window, so Undo leaves it and its values as they are "
+               "(delete it there by hand if it should go). It was logged as: %1")
+                .arg(m_lines.lines().back().text));
+        return;
+    }
+    const std::optional<RemovedLine>& removed = removal.removed;
     LoggedLines::Line line = m_lines.takeLast();
-    const std::optional<RemovedLine> removed = m_document->RemoveLoggedLine(line.tag);
     m_lines.pushUndone({ std::move(line), removed });
     persistChange();
     emit linesChanged();
@@ -333,6 +403,7 @@ void LogSession::discardKeepingCopy()
     const FileWriteResult kept = WriteFileDurably(copy, PlainTextBytes(fileLinesOf(m_document->paragraphs())));
     if (kept.ok) {
         m_journal.remove();
+        dropAdopted();
         say(tr("Fixation log discarded; a copy of its text is kept in %1.").arg(native(copy)));
     } else {
         say(tr("Fixation log discarded from the window; no copy could be written (%1), so its recovery journal "
@@ -362,6 +433,16 @@ bool LogSession::offerJournal(OrphanJournal& orphan)
     QString error;
     const QByteArray bytes = orphan.read(&error);
     const JournalReadResult read = error.isEmpty() ? ReadJournal(bytes) : JournalReadResult { std::nullopt, error };
+    if (read.newerVersion) {
+        // Only the version that wrote it can bring its log back: it stays for that one.
+        m_dialogs.message(m_dialogParent, kTitle,
+            tr("A recovery journal of a fixation log was written by a newer version of Riradurid:\n%1\n\nThis version "
+               "cannot recover it and leaves it as it is; the newer version offers it when it starts.")
+                .arg(native(orphan.path())),
+            Dialogs::Icon::Information);
+        say(tr("The recovery journal %1 was written by a newer version of Riradurid; it is left as it is.").arg(native(orphan.path())));
+        return false;
+    }
     if (!read.journal) {
         const int choice = m_dialogs.ask(m_dialogParent, kTitle,
             tr("A recovery journal of a fixation log cannot be read, so its log cannot be recovered:\n%1\n%2\n\nKeep a "
@@ -420,20 +501,35 @@ bool LogSession::offerJournal(OrphanJournal& orphan)
 
 void LogSession::adopt(OrphanJournal& orphan, const Journal& journal)
 {
+    // A file changed since the journal last saw it holds lines or edits the journal does not know:
+    // it is never written over.
+    QString target = journal.filePath;
+    QString leftAlone;
+    if (!target.isEmpty() && QFileInfo::exists(target)) {
+        const std::optional<FileIdentity> now = IdentifyFile(target);
+        if (!now || !holdsNothingNewer(journal, *now)) {
+            leftAlone = target;
+            target = besideName(target);
+        }
+    }
     std::vector<std::pair<int, int>> tags;
     m_lines.restore(journal, &tags);
-    m_document->RestoreDocument(journal.paragraphs, journal.cursor, journal.filePath, journal.fileFormat, tags);
+    m_document->RestoreDocument(journal.paragraphs, journal.cursor, target, journal.fileFormat, tags);
     m_open = true;
+    m_saved = leftAlone.isEmpty() ? journal.fileSaved : std::nullopt;
     // Loading the same track again goes on with this log instead of closing it.
     m_recoveredDataFile = journal.dataFile;
     emit openChanged(true);
     emit linesChanged();
 
-    // The lines are under this viewer's journal before the old one goes; until then the old one stays.
+    // The lines are under this viewer's journal before the old one goes; until then the old one
+    // stays, held under its lock so that no other viewer offers it.
     if (writeJournal())
         orphan.remove();
+    else
+        m_adopted.emplace(std::move(orphan));
     const QString lines = tr("%n logged line(s)", nullptr, static_cast<int>(journal.lines.size()));
-    const SaveResult saved = m_document->SaveDocument();
+    const SaveResult saved = saveDocument();
     if (saved.ok) {
         writeJournal(); // names the file chosen
         say(tr("Recovered the fixation log with %1 and saved it to %2.").arg(lines, native(saved.path)));
@@ -441,6 +537,14 @@ void LogSession::adopt(OrphanJournal& orphan, const Journal& journal)
         say(tr("Recovered the fixation log with %1; it is not saved yet (no file chosen): Save Log saves it.").arg(lines));
     } else {
         reportSave(saved);
+    }
+    if (!leftAlone.isEmpty()) {
+        m_dialogs.message(m_dialogParent, kTitle,
+            tr("The fixation log \"%1\" was changed after its recovery journal was last written, so it is left as "
+               "it is.\n\nThe recovered log %2 \"%3\"; compare the two and keep what you need.")
+                .arg(native(leftAlone), saved.ok ? tr("was saved beside it as") : tr("goes beside it (Save Log) as"),
+                    native(target)),
+            Dialogs::Icon::Information);
     }
     emit showRequested();
 }
@@ -451,12 +555,11 @@ bool LogSession::endSession()
         return true;
     // Nobody may be there to answer: a log without a file, or one whose save fails, keeps its
     // journal and is offered back at the next start.
-    const SaveResult saved = m_document->filePath().isEmpty() ? SaveResult {} : m_document->SaveDocument();
+    const SaveResult saved = m_document->filePath().isEmpty() ? SaveResult {} : saveDocument();
     if (saved.ok) {
         m_journal.remove();
-        m_document->QuitServer();
-        m_open = false;
-        emit openChanged(false);
+        dropAdopted();
+        finish();
         return true;
     }
     writeJournal();

@@ -7,6 +7,7 @@
 // window forwards clicks to it and shows what it is told; a LogWindow shows its document.
 #pragma once
 
+#include "log/journal.h"
 #include "log/journalstore.h"
 #include "log/loggedlines.h"
 
@@ -55,13 +56,18 @@ public:
     void close();
     // A track was loaded: the log is closed, unless it is a recovered log of that very track.
     void trackLoaded(const QString& dataFile);
-    // Takes back the last logged line (its text and values); Redo puts it back.
+    // Takes back the last logged line (its text and values); Redo puts it back. A line the analyst
+    // rewrote in the log window is left as it is, and the status says so.
     void undo();
     void redo();
     // Asks for a file and writes the logged lines' values there as CSV.
     void exportCsv();
     // Offers back the logs of viewers that ended without closing them, one after the other; the
-    // first one recovered is opened, the others wait for the next start.
+    // first one recovered is opened, the others wait for the next start. A recovered log is saved
+    // to its file only when the file is still as the journal last saw it (or holds the same text);
+    // otherwise it goes beside it under a new name that says "recovered", and a message says so.
+    // The old journal stays, locked by this viewer, until this viewer's own journal is written.
+    // A journal of a newer version is left where it is.
     void offerRecovery();
     // The desktop session ends: saves the log when it has a file, asking nothing; otherwise (or when
     // the save fails) keeps the journal for the next start. Returns whether the log is closed.
@@ -86,9 +92,12 @@ private:
     void persistChange();
     void onEditedByAnalyst();
     bool reportSave(const SaveResult& result);
+    // Saves the document (asking where when `elsewhere`), noting the file it leaves for the journal.
+    SaveResult saveDocument(bool elsewhere = false);
+    void dropAdopted();
     void discardKeepingCopy();
     bool offerJournal(OrphanJournal& orphan);
-    void adopt(OrphanJournal& orphan, const struct Journal& journal);
+    void adopt(OrphanJournal& orphan, const Journal& journal);
     void setSafe(bool safe);
     void say(const QString& text) { emit status(text); }
 
@@ -102,6 +111,9 @@ private:
     QTimer* m_journalTimer = nullptr; // writes the journal a second after the analyst stops typing
     qint64 m_editsPendingSince = -1; // when (ms since the epoch) the oldest edit not yet in the journal was made
     QString m_recoveredDataFile; // the track a recovered log goes on with; "" otherwise
+    std::optional<FileIdentity> m_saved; // the log's file as its last save left it
+    // The recovered journal, held under its lock until this viewer's own journal is written.
+    std::optional<OrphanJournal> m_adopted;
 };
 
 } // namespace rira

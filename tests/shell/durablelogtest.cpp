@@ -239,7 +239,6 @@ namespace {
             const char* reason;
         } cases[] = {
             { R"({"format":"riradurid-fixation-log-journal","version":1,"viewer_pid":12,"writ)", "line 1, column" },
-            { R"({"format":"riradurid-fixation-log-journal","version":9})", "newer version" },
             { "PK\x03\x04 not ours", "line 1, column" },
         };
         for (const auto& c : cases) {
