@@ -27,5 +27,8 @@ void Journal(const std::uint8_t* data, std::size_t size);
 // The CSV writer's quoting, as a round trip through an RFC 4180 reader: the bytes (as UTF-8) split
 // into rows at 0x1E and into fields at 0x1F; the first byte chooses plain rows or whole log entries.
 void Csv(const std::uint8_t* data, std::size_t size);
+// The CSV log reader on the bytes as a CSV log: a refusal says where; a log it accepts, exported again
+// and read back, exports to the same bytes.
+void CsvLog(const std::uint8_t* data, std::size_t size);
 
 } // namespace rira::fuzz

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, KeptInputs,
     ::testing::Values(Target { "track", rira::fuzz::Track }, Target { "numbertext", rira::fuzz::NumberText },
         Target { "video", rira::fuzz::Video }, Target { "headers", rira::fuzz::Headers },
         Target { "proxy", rira::fuzz::Proxy }, Target { "journal", rira::fuzz::Journal },
-        Target { "csv", rira::fuzz::Csv }),
+        Target { "csv", rira::fuzz::Csv }, Target { "csvlog", rira::fuzz::CsvLog }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
