@@ -164,8 +164,8 @@ ProxyBuild findProxy(const QString& source, const ProxyOptions& options, std::in
     return result;
 }
 
-ProxyBuild findOrMakeProxy(
-    const QString& source, const ProxyOptions& options, const std::function<bool()>& cancelled)
+ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options,
+    const std::function<bool()>& cancelled, const std::shared_ptr<const FrameIndex>& index)
 {
     ProxyBuild result;
     auto stop = [&] { return cancelled && cancelled(); };
@@ -175,7 +175,7 @@ ProxyBuild findOrMakeProxy(
         return result;
     }
     FrameSource src;
-    if (FrameError e = src.open(source, [&](int) { return !stop(); })) {
+    if (FrameError e = src.openIndexed(source, index, [&](int) { return !stop(); })) {
         result.why = e.message;
         return result;
     }
@@ -290,12 +290,14 @@ ProxyBuild findOrMakeProxy(
     return result;
 }
 
-ProxyBuilder::ProxyBuilder(QString source, std::int32_t frameCount, ProxyOptions options)
+ProxyBuilder::ProxyBuilder(
+    QString source, std::int32_t frameCount, ProxyOptions options, std::shared_ptr<const FrameIndex> index)
     : m_state(std::make_shared<State>())
 {
     m_state->source = std::move(source);
     m_state->frameCount = frameCount;
     m_state->options = std::move(options);
+    m_state->index = std::move(index);
     std::thread([state = m_state] { run(state); }).detach();
 }
 
@@ -353,10 +355,11 @@ void ProxyBuilder::run(const std::shared_ptr<State>& state)
                 state->source, options, state->frameCount); // quick: no need to wait for idle time
         if (!made.ok && !stopped()) {
             lowerPriority(options.idleOnly);
-            made = findOrMakeProxy(state->source, options, stopped);
+            made = findOrMakeProxy(state->source, options, stopped, state->index);
         }
         first = false;
         std::unique_lock lock(state->lock);
+        state->index.reset(); // a remade proxy is made from a fresh index: the file may have changed
         state->result = std::move(made);
         state->finished = true;
         state->wake.wait(lock, [&] { return state->stop.load() || state->remake; });

@@ -6,6 +6,7 @@
 // damaged) is removed and made again; only a finished, checked proxy is ever offered.
 #pragma once
 
+#include "framesource.h"
 #include "proxystore.h"
 
 #include <QString>
@@ -51,14 +52,18 @@ struct ProxyBuild {
 ProxyBuild findProxy(const QString& source, const ProxyOptions& options, std::int32_t frameCount);
 
 // Finds the checked proxy of `source`, or makes it; `cancel` stops the work (the half-made file
-// is dropped). Runs on the calling thread.
-ProxyBuild findOrMakeProxy(
-    const QString& source, const ProxyOptions& options, const std::function<bool()>& cancelled = {});
+// is dropped). `index`: the source's, when it was opened already (else it is indexed anew). Runs
+// on the calling thread.
+ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options,
+    const std::function<bool()>& cancelled = {}, const std::shared_ptr<const FrameIndex>& index = nullptr);
 
 class ProxyBuilder {
 public:
-    // `frameCount`: the video's, from its index (a proxy already there is found without indexing).
-    ProxyBuilder(QString source, std::int32_t frameCount, ProxyOptions options);
+    // `frameCount`: the video's, from its index (a proxy already there is found without indexing);
+    // `index`: that index, so that making a proxy does not read the video through again (null:
+    // indexed anew).
+    ProxyBuilder(QString source, std::int32_t frameCount, ProxyOptions options,
+        std::shared_ptr<const FrameIndex> index = nullptr);
     // Tells the work to stop and returns at once, never waiting for the thread: at the idle
     // priority it may get no processor time while the cores are busy. The thread ends on its own
     // at its next packet or frame (the half-made file dropped); it owns all it still touches.
@@ -81,6 +86,7 @@ private:
         QString source;
         std::int32_t frameCount = 0;
         ProxyOptions options;
+        std::shared_ptr<const FrameIndex> index; // dropped once used
         mutable std::mutex lock;
         std::condition_variable wake;
         ProxyBuild result;

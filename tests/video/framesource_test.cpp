@@ -337,6 +337,55 @@ TEST(FrameSourceOpen, aCancelIsSeenAtTheNextPacket)
     EXPECT_FALSE(cancelled.isOpen());
 }
 
+// The player hands its index to its background decoder and its proxy maker: they open the file
+// without reading it through again, and land on the same frames. A file changed since is indexed
+// anew, as is one the index is not of.
+TEST(FrameSourceSharedIndex, aSecondSourceOpensWithTheFirstOnesIndex)
+{
+    const QString path = makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), kFrames);
+    ASSERT_FALSE(path.isEmpty());
+    FrameSource first;
+    ASSERT_FALSE(first.open(path));
+    const auto index = first.shareIndex();
+    ASSERT_TRUE(index);
+
+    FrameSource second;
+    int asked = 0;
+    const auto count = [&](int) { return ++asked > 0; };
+    ASSERT_FALSE(second.openIndexed(path, index, count));
+    EXPECT_EQ(asked, 0) << "the file was read through again";
+    EXPECT_EQ(second.frameCount(), kFrames);
+    for (const std::int32_t n : { kFrames - 1, 0, 200, 251, 250, 137, 1 }) {
+        const FrameResult r = second.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), n);
+    }
+
+    // Another file: indexed anew.
+    const QString other = makeNumberedVideo(VideoKind::Mpeg2Program, fixtureDir().path(), kFrames);
+    FrameSource third;
+    asked = 0;
+    ASSERT_FALSE(third.openIndexed(other, index, count));
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(third.frameCount(), kFrames);
+
+    // The same file changed since it was indexed: indexed anew.
+    const QString copy = fixtureDir().path() + "/shared_index_copy.mp4";
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(path, copy));
+    FrameSource copied;
+    ASSERT_FALSE(copied.open(copy));
+    const auto copyIndex = copied.shareIndex();
+    const QString shorter = makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), 60);
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(shorter, copy));
+    FrameSource changed;
+    asked = 0;
+    ASSERT_FALSE(changed.openIndexed(copy, copyIndex, count));
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(changed.frameCount(), 60);
+}
+
 // AVI files whose index at the end is missing or damaged: each opens frame-exact by reading the
 // chunks themselves, or is refused with a reason; never with a wrong count.
 struct AviIndexCase {
