@@ -47,7 +47,8 @@ Arguments parseArguments(int argc, char** argv, const QString& linkFolder)
         QStringLiteral("Scores eye fixations against a test-track drive: plays the drive video frame by "
                        "frame, shows the GPS "
                        "track in step with it, and logs one line per fixation. Qt's standard options "
-                       "(-platform, -style, ...) are taken too."));
+                       "(-platform, -style, ...) are taken too. riradurid report --help: the study table of "
+                       "many CSV logs."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("Drive video to open (optional)."),
