@@ -20,18 +20,46 @@ namespace {
         return value;
     }
 
+    // a * b - c rounded once, where `product` is a * b rounded and c is within a half of it: the
+    // fused multiply-add where the processor has it, else Dekker's exact product. Splitting a
+    // into halves of 26 and 27 bits makes each partial product exact (b, 1e5, has 17 significant
+    // bits), so product + error is a * b exactly and only the last addition rounds.
+    double productRest(double a, double b, double product, double c)
+    {
+#if defined(__FMA__)
+        (void)product;
+        return std::fma(a, b, -c);
+#else
+        constexpr double kSplitter = 134217729.0; // 2^27 + 1
+        const double scaled = kSplitter * a;
+        const double high = scaled - (scaled - a);
+        const double low = a - high;
+        const double error = -(((product - high * b) - low * b));
+        // product - c is exact: c is a whole number within a half of product.
+        return (product - c) + error;
+#endif
+    }
+
     // The value's five-decimal text as a whole number of hundred-thousandths (4447.72882 gives
     // 444772882), when that can be settled without the text: the product with 1e5 is then at
     // least a little away from a halfway point, so the nearest whole number is the one the text
     // shows. Nothing for values whose rounding only the text can decide, and for huge ones.
+    //
+    // Written without calls into the maths library: a build for any x86-64 has no instruction for
+    // fma or nearbyint, and their library versions cost more than the rest of the conversion (the
+    // software fma of processors without the instruction, many times more).
     std::optional<std::int64_t> fiveDecimalUnits(double magnitude)
     {
         constexpr double kScale = 1e5;
-        if (!(magnitude < 1e10)) // keeps the whole number below 2^53, where doubles hold every one
+        if (!(magnitude < 1e10)) // keeps the whole number below 2^52, where doubles hold every one
             return std::nullopt;
-        const double units = std::nearbyint(magnitude * kScale);
+        const double product = magnitude * kScale;
+        // The nearest whole number, ties to even (as nearbyint in the default rounding): adding
+        // 2^52 leaves no bits for a fraction.
+        constexpr double kNoFraction = 4503599627370496.0; // 2^52
+        const double units = (product + kNoFraction) - kNoFraction;
         // The rest of the exact product, rounded once: its size tells how far from halfway it is.
-        const double rest = std::fma(magnitude, kScale, -units);
+        const double rest = productRest(magnitude, kScale, product, units);
         if (!(std::fabs(rest) < 0.4999))
             return std::nullopt;
         return static_cast<std::int64_t>(units);

@@ -1,12 +1,15 @@
 // Arrays of a million records. On Linux their memory is asked for in transparent huge pages,
 // which the kernel hands out 2 MB at a time: filled 4 KB at a time, a million-record track costs
-// thousands of page faults, more than measuring the track itself.
+// thousands of page faults, more than measuring the track itself. A resize leaves the new
+// elements of plain types unset (each is written once by the loop that fills it) instead of
+// writing zeros over tens of megabytes first.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -43,6 +46,15 @@ template <typename T> struct BigAllocator {
             std::allocator<T> {}.deallocate(p, n);
         else
             std::free(p);
+    }
+
+    template <typename U> void construct(U* p) noexcept(noexcept(U()))
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 
     template <typename U> bool operator==(const BigAllocator<U>&) const noexcept

@@ -3,26 +3,175 @@
 #include "geo/geodesy.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 namespace rira {
 
-BigVector<double> distanceProfile(std::span<const double> latitudes, std::span<const double> longitudes,
-    double placeLatitude, double placeLongitude)
+namespace {
+
+    constexpr double kQuarterTurn = std::numbers::pi / 2.0;
+
+    // 1/n! for the series below, with alternating signs: index k holds (-1)^k / (2k + first)!.
+    template <std::size_t N> constexpr std::array<double, N> seriesCoefficients(int first)
+    {
+        std::array<double, N> c {};
+        double factorial = 1.0;
+        for (int n = 2; n <= first; ++n)
+            factorial *= n;
+        for (std::size_t k = 0; k < N; ++k) {
+            c[k] = (k % 2 == 0 ? 1.0 : -1.0) / factorial;
+            const auto next = static_cast<double>(2 * k + static_cast<std::size_t>(first));
+            factorial *= (next + 1.0) * (next + 2.0);
+        }
+        return c;
+    }
+    constexpr auto kSine = seriesCoefficients<11>(1); // x, x^3, ... x^21
+    constexpr auto kCosine = seriesCoefficients<12>(0); // 1, x^2, ... x^22
+
+    // Sine and cosine of |x| <= pi / 2 by their Taylor series, whose first left-out terms are
+    // below 2e-18 there: plain arithmetic without branches, so that a loop over a million records
+    // is vectorised (the library's sin and cos are calls, one record at a time).
+    inline void sinCosQuarter(double x, double& sine, double& cosine)
+    {
+        const double x2 = x * x;
+        double s = kSine[kSine.size() - 1];
+        for (std::size_t k = kSine.size() - 1; k-- > 0;)
+            s = s * x2 + kSine[k];
+        double c = kCosine[kCosine.size() - 1];
+        for (std::size_t k = kCosine.size() - 1; k-- > 0;)
+            c = c * x2 + kCosine[k];
+        sine = s * x;
+        cosine = c;
+    }
+
+    struct Direction {
+        double x, y, z;
+    };
+    Direction directionOf(double latitude, double longitude)
+    {
+        const double lat = latitude / kDegreesPerRadian;
+        const double lon = longitude / kDegreesPerRadian;
+        return { std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat) };
+    }
+
+    // The haversines of two records that GreatCircleDistance puts in the other order differ
+    // by more than this: the haversines here and there are each within a few 1e-15 of the true
+    // value (in a, and near zero within a few 1e-16 of sqrt(a)), and a gap of 1e-13 + 1e-6 a
+    // in a is a gap of at least 6e-10 radians in the angle, some thousand times the error of
+    // GreatCircleDistance's figure. So the records beyond it need not be measured exactly.
+    double haversineSlack(double haversine)
+    {
+        return 1e-13 + 1e-6 * haversine;
+    }
+
+} // namespace
+
+SpherePoints spherePoints(std::span<const double> latitudes, std::span<const double> longitudes)
 {
     const std::size_t n = std::min(latitudes.size(), longitudes.size());
-    BigVector<double> metres(n);
-    for (std::size_t i = 0; i < n; ++i)
-        metres[i] = GreatCircleDistance(latitudes[i], longitudes[i], placeLatitude, placeLongitude);
-    return metres;
+    SpherePoints p;
+    p.x.resize(n);
+    p.y.resize(n);
+    p.z.resize(n);
+    const double* lat = latitudes.data();
+    const double* lon = longitudes.data();
+    double* x = p.x.data();
+    double* y = p.y.data();
+    double* z = p.z.data();
+    // Longitudes by their halves, so that every angle given to the series is within a quarter turn.
+    std::size_t outside = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double phi = lat[i] / kDegreesPerRadian;
+        const double halfLambda = lon[i] / kDegreesPerRadian / 2.0;
+        outside += static_cast<std::size_t>(!(std::fabs(phi) <= kQuarterTurn))
+            + static_cast<std::size_t>(!(std::fabs(halfLambda) <= kQuarterTurn));
+        double sinPhi = 0.0, cosPhi = 0.0, sinHalf = 0.0, cosHalf = 0.0;
+        sinCosQuarter(phi, sinPhi, cosPhi);
+        sinCosQuarter(halfLambda, sinHalf, cosHalf);
+        x[i] = cosPhi * (cosHalf * cosHalf - sinHalf * sinHalf);
+        y[i] = cosPhi * (2.0 * sinHalf * cosHalf);
+        z[i] = sinPhi;
+    }
+    // Records off the globe's usual ranges (a latitude past a pole, a longitude past 180): by the
+    // library, one at a time.
+    if (outside > 0) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double phi = lat[i] / kDegreesPerRadian;
+            const double halfLambda = lon[i] / kDegreesPerRadian / 2.0;
+            if (std::fabs(phi) <= kQuarterTurn && std::fabs(halfLambda) <= kQuarterTurn)
+                continue;
+            const Direction d = directionOf(lat[i], lon[i]);
+            x[i] = d.x;
+            y[i] = d.y;
+            z[i] = d.z;
+        }
+    }
+    return p;
 }
 
-ProfileMinimum profileMinimum(std::span<const double> distances)
+BigVector<double> profileHaversines(const SpherePoints& points, double placeLatitude, double placeLongitude)
 {
-    if (distances.empty())
-        return {};
-    const auto lowest = std::min_element(distances.begin(), distances.end());
-    return { static_cast<std::int32_t>(lowest - distances.begin()) + 1, *lowest };
+    const std::size_t n = points.size();
+    BigVector<double> haversines(n);
+    const Direction place = directionOf(placeLatitude, placeLongitude);
+    const double* x = points.x.data();
+    const double* y = points.y.data();
+    const double* z = points.z.data();
+    double* h = haversines.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = x[i] - place.x;
+        const double dy = y[i] - place.y;
+        const double dz = z[i] - place.z;
+        h[i] = (dx * dx + dy * dy + dz * dz) * 0.25;
+    }
+    return haversines;
+}
+
+double metresOfHaversine(double haversine)
+{
+    if (!(haversine < 1.0))
+        return std::numbers::pi * kEarthRadiusMetres;
+    if (!(haversine > 0.0))
+        return 0.0;
+    return kEarthRadiusMetres * 2.0 * std::atan(std::sqrt(haversine) / std::sqrt(1.0 - haversine));
+}
+
+ProfileMinimum profileMinimum(std::span<const double> haversines, const ProfilePlace& place)
+{
+    const std::size_t n = std::min({ haversines.size(), place.latitudes.size(), place.longitudes.size() });
+    double lowest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i)
+        lowest = std::min(lowest, haversines[i]);
+    const double limit = lowest + haversineSlack(lowest);
+    ProfileMinimum best;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(haversines[i] <= limit))
+            continue;
+        const double metres
+            = GreatCircleDistance(place.latitudes[i], place.longitudes[i], place.latitude, place.longitude);
+        if (best.line == 0 || metres < best.metres)
+            best = { static_cast<std::int32_t>(i) + 1, metres };
+    }
+    return best;
+}
+
+double profileMaximum(std::span<const double> haversines, const ProfilePlace& place)
+{
+    const std::size_t n = std::min({ haversines.size(), place.latitudes.size(), place.longitudes.size() });
+    double highest = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i)
+        highest = std::max(highest, haversines[i]);
+    const double limit = highest - haversineSlack(highest);
+    double best = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (haversines[i] >= limit)
+            best = std::max(best,
+                GreatCircleDistance(
+                    place.latitudes[i], place.longitudes[i], place.latitude, place.longitude));
+    return best;
 }
 
 double profileX(std::int32_t line, std::int32_t count, double width)
@@ -40,23 +189,29 @@ std::int32_t profileLineAt(double x, std::int32_t count, double width)
     return static_cast<std::int32_t>(std::clamp(line, 1.0, static_cast<double>(count)));
 }
 
-std::vector<ProfileColumn> profileColumns(std::span<const double> distances, int width)
+std::vector<ProfileColumn> profileColumns(std::span<const double> values, int width)
 {
     std::vector<ProfileColumn> columns(static_cast<std::size_t>(std::max(width, 0)));
-    const auto n = static_cast<std::int64_t>(distances.size());
+    const auto n = static_cast<std::int64_t>(values.size());
     if (columns.empty() || n == 0)
         return columns;
-    for (std::int64_t i = 0; i < n; ++i) {
-        const double d = distances[static_cast<std::size_t>(i)];
-        ProfileColumn& c = columns[static_cast<std::size_t>(i * width / n)];
-        if (c.records == 0) {
-            c.min = c.max = c.first = d;
-        } else {
-            c.min = std::min(c.min, d);
-            c.max = std::max(c.max, d);
+    // Record i lies in column i * width / n: column c holds the records from the first i with
+    // i * width >= c * n up to the next column's first.
+    const auto w = static_cast<std::int64_t>(width);
+    const auto firstOf = [&](std::int64_t c) { return (c * n + w - 1) / w; };
+    for (std::int64_t c = 0; c < w; ++c) {
+        const std::int64_t from = firstOf(c), to = firstOf(c + 1);
+        if (from >= to)
+            continue;
+        ProfileColumn& column = columns[static_cast<std::size_t>(c)];
+        double low = values[static_cast<std::size_t>(from)], high = low;
+        for (std::int64_t i = from + 1; i < to; ++i) {
+            const double v = values[static_cast<std::size_t>(i)];
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
-        c.last = d;
-        ++c.records;
+        column = { static_cast<std::int32_t>(to - from), low, high, values[static_cast<std::size_t>(from)],
+            values[static_cast<std::size_t>(to - 1)] };
     }
     return columns;
 }

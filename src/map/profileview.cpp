@@ -1,5 +1,6 @@
 #include "map/profileview.h"
 
+#include "geo/geodesy.h"
 #include "map/distancetext.h"
 
 #include <QMouseEvent>
@@ -17,7 +18,7 @@ namespace {
     const QColor kMinimumColour(0x00, 0x80, 0x40);
 
     struct Measured {
-        std::shared_ptr<const BigVector<double>> distances;
+        std::shared_ptr<const BigVector<double>> haversines;
         ProfileMinimum minimum;
         double top = 1.0;
     };
@@ -69,7 +70,7 @@ void DistanceProfileView::setShownLine(std::int32_t line)
 void DistanceProfileView::recompute()
 {
     ++m_generation;
-    m_distances.reset();
+    m_haversines.reset();
     m_minimum = {};
     m_layerValid = false;
     update();
@@ -82,16 +83,17 @@ void DistanceProfileView::recompute()
     m_runner.run<Measured>(
         track->count() >= m_backgroundFrom,
         [track, lat, lon] {
-            auto distances = std::make_shared<const BigVector<double>>(
-                distanceProfile(track->latitudes, track->longitudes, lat, lon));
-            const ProfileMinimum minimum = profileMinimum(*distances);
-            const double top = roundAxisTop(*std::max_element(distances->begin(), distances->end()));
-            return Measured { std::move(distances), minimum, top };
+            auto haversines = std::make_shared<const BigVector<double>>(
+                profileHaversines(track->places->sphere, lat, lon));
+            const ProfilePlace place { track->places->latitudes, track->places->longitudes, lat, lon };
+            const ProfileMinimum minimum = profileMinimum(*haversines, place);
+            const double top = roundAxisTop(profileMaximum(*haversines, place));
+            return Measured { std::move(haversines), minimum, top };
         },
         [this, generation](Measured&& measured) {
             if (generation != m_generation)
                 return; // for a track or post no longer shown
-            m_distances = std::move(measured.distances);
+            m_haversines = std::move(measured.haversines);
             m_minimum = measured.minimum;
             m_axisTop = measured.top;
             m_layerValid = false;
@@ -99,11 +101,18 @@ void DistanceProfileView::recompute()
         });
 }
 
+std::int32_t DistanceProfileView::count() const
+{
+    return m_haversines ? static_cast<std::int32_t>(m_haversines->size()) : 0;
+}
+
 std::optional<double> DistanceProfileView::distanceAt(std::int32_t line) const
 {
-    if (!m_distances || line < 1 || line > static_cast<std::int32_t>(m_distances->size()))
+    if (!m_haversines || !m_post || line < 1 || line > count())
         return std::nullopt;
-    return (*m_distances)[static_cast<std::size_t>(line - 1)];
+    const auto i = static_cast<std::size_t>(line - 1);
+    return GreatCircleDistance(
+        m_track->places->latitudes[i], m_track->places->longitudes[i], m_post->latitude, m_post->longitude);
 }
 
 QRectF DistanceProfileView::plotArea() const
@@ -130,7 +139,7 @@ QString DistanceProfileView::notice() const
     if (!m_post)
         return tr("No sign post chosen. Choose one in the Select Sign Post list to see its distance along "
                   "the drive.");
-    if (!m_distances)
+    if (!m_haversines)
         return tr("Measuring the distances ...");
     return {};
 }
@@ -158,7 +167,7 @@ void DistanceProfileView::drawLayer()
     }
 
     const QRectF plot = plotArea();
-    const auto count = static_cast<std::int32_t>(m_distances->size());
+    const std::int32_t count = this->count();
     // Axes and their figures.
     painter.setPen(kAxisColour);
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
@@ -183,19 +192,21 @@ void DistanceProfileView::drawLayer()
         tr("Distance to %1").arg(m_post->label));
 
     // The curve: through every record when there is room, else each pixel column's extremes.
-    const BigVector<double>& d = *m_distances;
+    const BigVector<double>& h = *m_haversines;
+    const auto yOfHaversine = [&](double haversine) { return yOf(metresOfHaversine(haversine)); };
     if (count <= plot.width()) {
         std::vector<QPointF> points;
-        points.reserve(d.size());
+        points.reserve(h.size());
         for (std::int32_t line = 1; line <= count; ++line)
-            points.emplace_back(xOfLine(line), yOf(d[static_cast<std::size_t>(line - 1)]));
+            points.emplace_back(xOfLine(line), yOfHaversine(h[static_cast<std::size_t>(line - 1)]));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(curveColour(), 1.5));
         painter.drawPolyline(points.data(), static_cast<int>(points.size()));
         if (count == 1)
             painter.drawEllipse(points.front(), 2.0, 2.0);
     } else {
-        const std::vector<ProfileColumn> columns = profileColumns(d, static_cast<int>(plot.width()));
+        // The haversines grow with the distance: each column's extremes are those of its metres.
+        const std::vector<ProfileColumn> columns = profileColumns(h, static_cast<int>(plot.width()));
         std::vector<QLineF> lines;
         lines.reserve(columns.size() * 2);
         const ProfileColumn* before = nullptr;
@@ -204,9 +215,10 @@ void DistanceProfileView::drawLayer()
             if (column.records == 0)
                 continue;
             const double x = plot.left() + static_cast<double>(c) + 0.5;
-            lines.emplace_back(QPointF(x, yOf(column.min)), QPointF(x, yOf(column.max)));
+            lines.emplace_back(QPointF(x, yOfHaversine(column.min)), QPointF(x, yOfHaversine(column.max)));
             if (before)
-                lines.emplace_back(QPointF(x - 1.0, yOf(before->last)), QPointF(x, yOf(column.first)));
+                lines.emplace_back(
+                    QPointF(x - 1.0, yOfHaversine(before->last)), QPointF(x, yOfHaversine(column.first)));
             before = &column;
         }
         painter.setPen(QPen(curveColour(), 1.0));
@@ -234,7 +246,8 @@ void DistanceProfileView::paintEvent(QPaintEvent*)
         drawLayer();
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_layer);
-    if (!m_distances || m_shownLine < 1 || m_shownLine > static_cast<std::int32_t>(m_distances->size()))
+    const std::optional<double> metres = distanceAt(m_shownLine);
+    if (!metres)
         return;
 
     // The cursor at the shown record, with its distance.
@@ -242,18 +255,16 @@ void DistanceProfileView::paintEvent(QPaintEvent*)
     const double x = xOfLine(m_shownLine);
     painter.setPen(QPen(cursorColour(), 1.5));
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-    const double metres = (*m_distances)[static_cast<std::size_t>(m_shownLine - 1)];
     painter.drawText(QRectF(plot.right() - 300, 2, 300, 18), Qt::AlignRight | Qt::AlignVCenter,
-        tr("line %1: %2").arg(m_shownLine).arg(distanceText(metres, locale())));
+        tr("line %1: %2").arg(m_shownLine).arg(distanceText(*metres, locale())));
 }
 
 void DistanceProfileView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_distances)
+    if (event->button() != Qt::LeftButton || !m_haversines)
         return;
     const QRectF plot = plotArea();
-    emit lineClicked(profileLineAt(
-        event->position().x() - plot.left(), static_cast<std::int32_t>(m_distances->size()), plot.width()));
+    emit lineClicked(profileLineAt(event->position().x() - plot.left(), count(), plot.width()));
 }
 
 } // namespace rira

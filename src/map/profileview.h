@@ -1,7 +1,7 @@
 // The distance profile under the map: the distance from each record to the chosen sign post
 // (metres, upwards) against the data line (rightwards), the shown record as a vertical cursor,
 // the closest pass marked. A click asks for the line under it. The curve is drawn once into a
-// cached layer; a new shown record only moves the cursor.
+// cached layer, at most one stroke per pixel column; a new shown record only moves the cursor.
 #pragma once
 
 #include "map/profile.h"
@@ -45,8 +45,9 @@ public:
     }
 
     // The distances are there for the present track and post.
-    bool profileReady() const { return m_distances != nullptr; }
-    // Metres from record `line` to the post; nothing before the profile is ready.
+    bool profileReady() const { return m_haversines != nullptr; }
+    // Metres from record `line` to the post by GreatCircleDistance, as the Distance command gives
+    // them; nothing before the profile is ready.
     std::optional<double> distanceAt(std::int32_t line) const;
     ProfileMinimum minimum() const { return m_minimum; }
     // The plot's area on the widget, and the x of a line's band centre on it.
@@ -70,10 +71,13 @@ private:
     void recompute();
     void drawLayer();
     double yOf(double metres) const;
+    std::int32_t count() const;
 
     std::shared_ptr<const TrackGeometry> m_track;
     std::optional<Post> m_post;
-    std::shared_ptr<const BigVector<double>> m_distances;
+    // Of each record to the post (see profileHaversines): the curve is drawn from them, every
+    // figure written is GreatCircleDistance's.
+    std::shared_ptr<const BigVector<double>> m_haversines;
     ProfileMinimum m_minimum;
     double m_axisTop = 1.0;
     std::int32_t m_shownLine = 0;

@@ -4,41 +4,79 @@
 #include "track/tracktable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace rira {
 
-TrackGeometry buildTrackGeometry(
-    std::span<const double> ddmmLatitudes, std::span<const double> ddmmLongitudes, bool westLongitudes)
+std::shared_ptr<const TrackPlaces> trackPlaces(
+    std::span<const double> ddmmLatitudes, std::span<const double> ddmmLongitudes)
+{
+    auto places = std::make_shared<TrackPlaces>();
+    const std::size_t n = std::min(ddmmLatitudes.size(), ddmmLongitudes.size());
+    places->latitudes.resize(n);
+    places->longitudes.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        places->latitudes[i] = DdmmToDegrees(ddmmLatitudes[i]);
+        places->longitudes[i] = DdmmToDegrees(ddmmLongitudes[i]);
+    }
+    places->sphere = spherePoints(places->latitudes, places->longitudes);
+    return places;
+}
+
+bool passesWithin(const TrackPlaces& track, std::span<const GeoPlace> places, double metres)
+{
+    const double half = std::sin(metres / kEarthRadiusMetres / 2.0);
+    const double limit = half * half + 1e-13;
+    const SpherePoints& sphere = track.sphere;
+    const std::size_t n = sphere.size();
+    // A block at a time, so that the loop inside is vectorised and a near track stops early.
+    constexpr std::size_t kBlock = 4096;
+    for (const GeoPlace& place : places) {
+        const double lat = place.latitude / kDegreesPerRadian;
+        const double lon = place.longitude / kDegreesPerRadian;
+        const double px = std::cos(lat) * std::cos(lon), py = std::cos(lat) * std::sin(lon),
+                     pz = std::sin(lat);
+        for (std::size_t from = 0; from < n; from += kBlock) {
+            const std::size_t to = std::min(n, from + kBlock);
+            double lowest = std::numeric_limits<double>::infinity();
+            for (std::size_t i = from; i < to; ++i) {
+                const double dx = sphere.x[i] - px, dy = sphere.y[i] - py, dz = sphere.z[i] - pz;
+                lowest = std::min(lowest, (dx * dx + dy * dy + dz * dz) * 0.25);
+            }
+            if (lowest <= limit)
+                return true;
+        }
+    }
+    return false;
+}
+
+TrackGeometry buildTrackGeometry(std::shared_ptr<const TrackPlaces> places, bool westLongitudes)
 {
     TrackGeometry g;
-    const std::size_t n = std::min(ddmmLatitudes.size(), ddmmLongitudes.size());
+    g.places = places ? std::move(places) : std::make_shared<const TrackPlaces>();
+    const BigVector<double>& latitudes = g.places->latitudes;
+    const BigVector<double>& longitudes = g.places->longitudes;
+    const std::size_t n = latitudes.size();
     if (n == 0)
         return g;
-    g.latitudes.resize(n);
-    g.longitudes.resize(n);
     g.points.resize(n);
 
-    // First pass: degrees, and eastward longitudes made continuous along the drive (kept in the
-    // points for the second pass), with the ranges whose middle centres the map.
-    double minLat = 0.0, maxLat = 0.0, minEast = 0.0, maxEast = 0.0, east = 0.0;
+    // First pass: eastward longitudes made continuous along the drive (kept in the points for
+    // the second pass), with the ranges whose middle centres the map.
+    double minLat = latitudes[0], maxLat = minLat;
+    double east = westLongitudes ? -longitudes[0] : longitudes[0];
+    double minEast = east, maxEast = east;
     for (std::size_t i = 0; i < n; ++i) {
-        const double lat = DdmmToDegrees(ddmmLatitudes[i]);
-        const double lon = DdmmToDegrees(ddmmLongitudes[i]);
-        g.latitudes[i] = lat;
-        g.longitudes[i] = lon;
-        const double eastward = westLongitudes ? -lon : lon;
-        east = i == 0 ? eastward : east + wrapDegrees(eastward - east);
+        const double lat = latitudes[i];
+        const double eastward = westLongitudes ? -longitudes[i] : longitudes[i];
+        const double step = eastward - east;
+        east += step >= -180.0 && step < 180.0 ? step : wrapDegrees(step);
         g.points[i] = { east, lat };
-        if (i == 0) {
-            minLat = maxLat = lat;
-            minEast = maxEast = east;
-        } else {
-            minLat = std::min(minLat, lat);
-            maxLat = std::max(maxLat, lat);
-            minEast = std::min(minEast, east);
-            maxEast = std::max(maxEast, east);
-        }
+        minLat = std::min(minLat, lat);
+        maxLat = std::max(maxLat, lat);
+        minEast = std::min(minEast, east);
+        maxEast = std::max(maxEast, east);
     }
     const double centreEast = (minEast + maxEast) / 2.0;
     g.projection
@@ -46,11 +84,24 @@ TrackGeometry buildTrackGeometry(
 
     // Second pass: onto the map (the longitudes, already eastward and unwrapped, are handed back
     // in the file's direction).
+    MapBox& box = g.bounds;
+    box.empty = false;
+    box.minX = box.minY = std::numeric_limits<double>::infinity();
+    box.maxX = box.maxY = -std::numeric_limits<double>::infinity();
     for (MapPoint& p : g.points) {
         p = g.projection.projectUnwrapped(p.y, westLongitudes ? -p.x : p.x);
-        g.bounds.add(p);
+        box.minX = std::min(box.minX, p.x);
+        box.maxX = std::max(box.maxX, p.x);
+        box.minY = std::min(box.minY, p.y);
+        box.maxY = std::max(box.maxY, p.y);
     }
     return g;
+}
+
+TrackGeometry buildTrackGeometry(
+    std::span<const double> ddmmLatitudes, std::span<const double> ddmmLongitudes, bool westLongitudes)
+{
+    return buildTrackGeometry(trackPlaces(ddmmLatitudes, ddmmLongitudes), westLongitudes);
 }
 
 TrackGeometry buildTrackGeometry(const TrackTable& table, bool westLongitudes)

@@ -360,8 +360,8 @@ void TrackMapView::drawOverlay(QPainter& painter)
         if (shown) {
             // The straight line to the shown record, and its length as the Distance command gives it.
             const auto i = static_cast<std::size_t>(m_shownLine - 1);
-            const double metres = GreatCircleDistance(
-                m_track->latitudes[i], m_track->longitudes[i], post.post.latitude, post.post.longitude);
+            const double metres = GreatCircleDistance(m_track->places->latitudes[i],
+                m_track->places->longitudes[i], post.post.latitude, post.post.longitude);
             painter.setPen(QPen(chosenColour(), 2.0, Qt::DashLine));
             painter.drawLine(at, car);
             const QString text = distanceText(metres, locale());

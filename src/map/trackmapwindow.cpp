@@ -20,7 +20,10 @@ namespace rira {
 
 namespace {
     const QString kPlaceKey = QStringLiteral("trackMap/geometry");
-    const QString kWestKey = QStringLiteral("trackMap/westLongitudes");
+    // Track file name -> whether its longitudes count westwards, as the analyst ticked it.
+    const QString kWestKey = QStringLiteral("trackMap/westLongitudesByFile");
+    // A track that comes this close to a built-in sign post is a drive on the lab's test track.
+    constexpr double kNearPostsMetres = 5000.0;
 } // namespace
 
 TrackMapWindow::TrackMapWindow(Settings& settings, const SignPostTable& posts, QWidget* parent)
@@ -55,7 +58,6 @@ TrackMapWindow::TrackMapWindow(Settings& settings, const SignPostTable& posts, Q
     m_west->setObjectName(QStringLiteral("chkWestLongitudes"));
     m_west->setToolTip(tr("The track file writes western longitudes as positive numbers: draw them west "
                           "of smaller ones, as on a map of the Americas."));
-    m_west->setChecked(m_settings.value(kWestKey, false).toBool());
     m_summary->setObjectName(QStringLiteral("lblMapSummary"));
 
     auto* row = new QHBoxLayout;
@@ -76,10 +78,7 @@ TrackMapWindow::TrackMapWindow(Settings& settings, const SignPostTable& posts, Q
 
     connect(m_fit, &QPushButton::clicked, m_map, &TrackMapView::fit);
     connect(fitKey, &QAction::triggered, m_map, &TrackMapView::fit);
-    connect(m_west, &QCheckBox::toggled, this, [this](bool west) {
-        m_settings.setValue(kWestKey, west);
-        rebuild();
-    });
+    connect(m_west, &QCheckBox::clicked, this, &TrackMapWindow::westClicked);
     connect(m_map, &TrackMapView::lineClicked, this, &TrackMapWindow::lineChosen);
     connect(m_profile, &DistanceProfileView::lineClicked, this, &TrackMapWindow::lineChosen);
 
@@ -105,13 +104,37 @@ void TrackMapWindow::setBackgroundFrom(std::int32_t records)
     m_profile->setBackgroundFrom(records);
 }
 
-void TrackMapWindow::setTrack(const TrackTable& table)
+void TrackMapWindow::setTrack(const TrackTable& table, const QString& file)
 {
     m_ddmmLatitudes
         = std::make_shared<const BigVector<double>>(table.dblLatitude.begin(), table.dblLatitude.end());
     m_ddmmLongitudes
         = std::make_shared<const BigVector<double>>(table.dblLongitude.begin(), table.dblLongitude.end());
+    m_places.reset();
+    m_trackFile = file;
+    m_westChoice.reset();
+    if (!file.isEmpty()) {
+        const QVariant remembered = m_settings.value(kWestKey).toMap().value(file);
+        if (remembered.isValid())
+            m_westChoice = remembered.toBool();
+    }
     rebuild();
+}
+
+void TrackMapWindow::westClicked(bool west)
+{
+    m_westChoice = west;
+    if (!m_trackFile.isEmpty()) {
+        QVariantMap byFile = m_settings.value(kWestKey).toMap();
+        byFile.insert(m_trackFile, west);
+        m_settings.setValue(kWestKey, byFile);
+    }
+    rebuild();
+}
+
+bool TrackMapWindow::westLongitudes() const
+{
+    return m_track && m_track->projection.westLongitudes();
 }
 
 void TrackMapWindow::rebuild()
@@ -123,7 +146,11 @@ void TrackMapWindow::rebuild()
     }
     const auto latitudes = m_ddmmLatitudes;
     const auto longitudes = m_ddmmLongitudes;
-    const bool west = m_west->isChecked();
+    const auto places = m_places;
+    const std::optional<bool> choice = m_westChoice;
+    std::vector<GeoPlace> posts;
+    for (const Post& post : m_posts)
+        posts.push_back({ post.latitude, post.longitude });
     const bool long_ = static_cast<std::int64_t>(latitudes->size()) >= m_backgroundFrom;
     if (long_) {
         // The track shown before goes at once: its lines are not the new track's.
@@ -135,12 +162,17 @@ void TrackMapWindow::rebuild()
     }
     m_runner.run<std::shared_ptr<const TrackGeometry>>(
         long_,
-        [latitudes, longitudes, west] {
-            return std::make_shared<const TrackGeometry>(buildTrackGeometry(*latitudes, *longitudes, west));
+        [latitudes, longitudes, places, choice, posts = std::move(posts)] {
+            const auto onGlobe = places ? places : trackPlaces(*latitudes, *longitudes);
+            const bool west = choice ? *choice : passesWithin(*onGlobe, posts, kNearPostsMetres);
+            return std::make_shared<const TrackGeometry>(buildTrackGeometry(onGlobe, west));
         },
         [this, generation](std::shared_ptr<const TrackGeometry>&& track) {
-            if (generation == m_generation)
-                showTrack(std::move(track));
+            if (generation != m_generation)
+                return;
+            m_places = track->places;
+            m_west->setChecked(track->projection.westLongitudes());
+            showTrack(std::move(track));
         });
 }
 

@@ -33,7 +33,10 @@ public:
     ~TrackMapWindow() override;
 
     // A newly loaded track (copied: the window may measure it on another thread); it is fitted.
-    void setTrack(const TrackTable& table);
+    // Its longitudes count westwards when the analyst said so for this file before, else when the
+    // track passes within a few kilometres of the built-in sign posts, which lie west of
+    // Greenwich (the file writes no hemisphere).
+    void setTrack(const TrackTable& table, const QString& file = {});
     void setShownLine(std::int32_t line);
     // The chosen sign post by its slot in the table, or none.
     void setChosenPost(std::optional<int> slot);
@@ -44,6 +47,8 @@ public:
     DistanceProfileView* profile() const { return m_profile; }
     // The track on show (null while none is, or while a long one is being measured).
     std::shared_ptr<const TrackGeometry> track() const { return m_track; }
+    // The track on show is drawn with western longitudes.
+    bool westLongitudes() const;
 
 signals:
     // The analyst clicked the map or the profile: show this line.
@@ -56,6 +61,7 @@ private:
     void rebuild();
     void showTrack(std::shared_ptr<const TrackGeometry> track);
     void rememberPlace();
+    void westClicked(bool west);
 
     Settings& m_settings;
     TrackMapView* m_map;
@@ -74,9 +80,13 @@ private:
     std::optional<int> m_chosenSlot;
     std::int32_t m_shownLine = 0;
 
-    // The loaded track's DDMM.MMMMM columns, kept for a change of the longitude convention.
+    // The loaded track's DDMM.MMMMM columns until its places are made from them, which a change
+    // of the longitude convention then reuses.
     std::shared_ptr<const BigVector<double>> m_ddmmLatitudes;
     std::shared_ptr<const BigVector<double>> m_ddmmLongitudes;
+    std::shared_ptr<const TrackPlaces> m_places;
+    QString m_trackFile;
+    std::optional<bool> m_westChoice; // the analyst's, for this track file; else the data decide
     std::shared_ptr<const TrackGeometry> m_track;
     std::uint64_t m_generation = 0;
     std::int32_t m_backgroundFrom = 100'000;

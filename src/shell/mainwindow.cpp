@@ -301,6 +301,7 @@ void frmMediaViewer::buildMenus()
     mnuView = bar->addMenu(tr("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
     buildTrackMapMenu();
+    buildSignReportMenu();
     mnuSync = bar->addMenu(tr("&Sync"));
     mnuSync->setObjectName(QStringLiteral("mnuSync"));
     mnuPlayback = bar->addMenu(tr("&Playback"));

@@ -34,6 +34,7 @@ class LogWindow;
 class MediaPlayer;
 class Settings;
 class TrackMapWindow;
+class SignReportWindow;
 class VideoView;
 struct TrackTimesResult;
 
@@ -148,6 +149,13 @@ private:
     void noteRecordShown(std::int32_t line);
     void trackMapTrackLoaded();
     void trackMapPostChosen();
+
+    // Sign report (mainwindow_signreport.cpp).
+    void buildSignReportMenu();
+    void openSignReport();
+    void signReportTrackLoaded();
+    void updateSignReport();
+    void showFixationChosenOnReport(std::int64_t startFrame, std::optional<std::int32_t> dataLine);
     void showLineChosenOnMap(std::int32_t line);
 
     // Helpers.
@@ -283,6 +291,10 @@ private:
     QAction* mnuTrackMap = nullptr;
     TrackMapWindow* m_trackMap = nullptr; // made at its first opening
     std::int32_t m_shownLine = 0; // the record ShowRecord showed last
+
+    QAction* mnuSignReport = nullptr;
+    SignReportWindow* m_signReport = nullptr; // made at its first opening
+    std::optional<std::vector<QString>> m_passedPosts; // of the loaded track, worked out once
 
     QMenu* mnuTrack = nullptr;
     QMenu* mnuRecentVideos = nullptr;

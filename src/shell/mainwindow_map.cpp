@@ -46,7 +46,7 @@ void frmMediaViewer::trackMapTrackLoaded()
 {
     if (!m_trackMap)
         return;
-    m_trackMap->setTrack(m_state.trackTable);
+    m_trackMap->setTrack(m_state.trackTable, m_state.strDataFile);
     m_trackMap->setShownLine(m_state.intRecordCount > 0 ? m_shownLine : 0);
     trackMapPostChosen();
 }

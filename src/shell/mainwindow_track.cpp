@@ -82,6 +82,7 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
     ShowRecord(1, ShowRecordMode::Full);
     m_state.blnSignPostChosen = false;
     trackMapTrackLoaded();
+    signReportTrackLoaded();
     for (QPushButton* b : { cmdBackData, cmdNextData, cmdSyncData, cmdLatSearch, cmdLongSearch, cmdTimeSearch,
              cmdDistance, cmdRecordData })
         b->setEnabled(true);

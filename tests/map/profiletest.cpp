@@ -4,31 +4,106 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace rira {
 namespace {
 
-    TEST(DistanceProfile, IsTheDistanceCommandsFigureForEveryRecord)
+    struct Track {
+        std::vector<double> lat, lon;
+        ProfilePlace to(double placeLat, double placeLon) const { return { lat, lon, placeLat, placeLon }; }
+    };
+
+    // The Distance command's figures for every record, and the first line of the smallest.
+    ProfileMinimum closestByDistanceCommand(const Track& t, double placeLat, double placeLon)
     {
-        const std::vector<double> lat { DdmmToDegrees(4447.72882), DdmmToDegrees(4447.80000) };
-        const std::vector<double> lon { DdmmToDegrees(9255.154474), DdmmToDegrees(9255.20000) };
-        const double postLat = DdmmToDegrees(4447.841837);
-        const double postLon = DdmmToDegrees(9255.249295);
-        const auto metres = distanceProfile(lat, lon, postLat, postLon);
-        ASSERT_EQ(metres.size(), 2u);
-        // Sign posts 1 and 2 are 243.61 m apart.
-        EXPECT_NEAR(metres[0], 243.61, 0.005);
-        EXPECT_EQ(metres[1], GreatCircleDistance(lat[1], lon[1], postLat, postLon));
+        ProfileMinimum best;
+        for (std::size_t i = 0; i < t.lat.size(); ++i) {
+            const double d = GreatCircleDistance(t.lat[i], t.lon[i], placeLat, placeLon);
+            if (best.line == 0 || d < best.metres)
+                best = { static_cast<std::int32_t>(i) + 1, d };
+        }
+        return best;
     }
 
-    TEST(ProfileMinimum, TheFirstLineOfTheClosestPass)
+    TEST(DistanceProfile, TheCurveFollowsTheDistanceCommandsFiguresNearAndFarAndAcrossTheDateLine)
     {
-        const std::vector<double> d { 90.0, 40.0, 12.5, 30.0, 12.5, 80.0 };
-        const ProfileMinimum m = profileMinimum(d);
-        EXPECT_EQ(m.line, 3);
-        EXPECT_EQ(m.metres, 12.5);
-        EXPECT_EQ(profileMinimum({}).line, 0);
+        // Places and tracks round the globe, with records off the usual ranges (a longitude past
+        // 180, a latitude past the pole), which take the slow road.
+        const double postLat = DdmmToDegrees(4447.841837);
+        const double postLon = DdmmToDegrees(9255.249295);
+        Track t {
+            { DdmmToDegrees(4447.72882), DdmmToDegrees(4447.80000), -33.9, 0.0, 89.99, -16.5, 45.0, 95.0 },
+            { DdmmToDegrees(9255.154474), DdmmToDegrees(9255.20000), 151.2, 0.0, -10.0, 179.999, 270.0, 12.0 }
+        };
+        const struct {
+            double lat, lon;
+        } places[]
+            = { { postLat, postLon }, { -postLat, postLon - 180.0 }, { -16.5, -179.999 }, { 0.0, 0.0 } };
+        const SpherePoints sphere = spherePoints(t.lat, t.lon);
+        for (const auto& place : places) {
+            const BigVector<double> h = profileHaversines(sphere, place.lat, place.lon);
+            ASSERT_EQ(h.size(), t.lat.size());
+            for (std::size_t i = 0; i < h.size(); ++i) {
+                const double exact = GreatCircleDistance(t.lat[i], t.lon[i], place.lat, place.lon);
+                SCOPED_TRACE(
+                    testing::Message() << "place " << place.lat << ", " << place.lon << "; record " << i);
+                // The haversine of the same angle (in it, the rounding of both is a few 1e-16).
+                const double half = std::sin(exact / kEarthRadiusMetres / 2.0);
+                EXPECT_NEAR(h[i], half * half, 4e-15);
+                // And the metres, but near the opposite point, where no formula of the angle is
+                // well conditioned: a difference of 1e-16 in the haversine is a millimetre there.
+                if (exact < 1.9e7) {
+                    EXPECT_NEAR(metresOfHaversine(h[i]), exact, 1e-6 + exact * 1e-12);
+                }
+            }
+        }
+        // Sign posts 1 and 2 are 243.61 m apart.
+        EXPECT_NEAR(metresOfHaversine(profileHaversines(sphere, postLat, postLon)[0]), 243.61, 0.005);
+    }
+
+    TEST(ProfileMinimum, IsTheDistanceCommandsFirstSmallestFigureAmongNearTies)
+    {
+        // Laps past the post, each a few millimetres to metres off the one before, with records
+        // repeated (a car standing), one lap straight over the post, and one lap that repeats an
+        // earlier one exactly: the line reported is the first of the smallest figure, to the bit.
+        const double postLat = DdmmToDegrees(4447.841837);
+        const double postLon = DdmmToDegrees(9255.249295);
+        for (const double offsetMetres : { 250.0, 3.0, 0.0004, 0.0 }) {
+            SCOPED_TRACE(offsetMetres);
+            Track t;
+            const double degreesPerMetre = kDegreesPerRadian / kEarthRadiusMetres;
+            for (int lap = 0; lap < 40; ++lap) {
+                const double off = (offsetMetres + (lap % 7) * 0.0013 * offsetMetres) * degreesPerMetre;
+                for (int k = -30; k <= 30; ++k) {
+                    const int repeats = k == 0 ? 3 : 1;
+                    for (int r = 0; r < repeats; ++r) {
+                        t.lat.push_back(postLat + off + (lap == 39 ? 0.0 : lap * 1e-9));
+                        t.lon.push_back(postLon + k * 2.0e-6 + (lap % 5) * 1e-11);
+                    }
+                }
+            }
+            const SpherePoints sphere = spherePoints(t.lat, t.lon);
+            for (const auto& [placeLat, placeLon] : std::initializer_list<std::pair<double, double>> {
+                     { postLat, postLon }, { -postLat, postLon - 180.0 } }) {
+                const BigVector<double> h = profileHaversines(sphere, placeLat, placeLon);
+                const ProfileMinimum m = profileMinimum(h, t.to(placeLat, placeLon));
+                const ProfileMinimum expected = closestByDistanceCommand(t, placeLat, placeLon);
+                EXPECT_EQ(m.line, expected.line);
+                EXPECT_EQ(m.metres, expected.metres);
+                double farthest = 0.0;
+                for (std::size_t i = 0; i < t.lat.size(); ++i)
+                    farthest
+                        = std::max(farthest, GreatCircleDistance(t.lat[i], t.lon[i], placeLat, placeLon));
+                EXPECT_EQ(profileMaximum(h, t.to(placeLat, placeLon)), farthest);
+            }
+        }
+        EXPECT_EQ(profileMinimum({}, Track {}.to(0.0, 0.0)).line, 0);
+        EXPECT_EQ(profileMaximum({}, Track {}.to(0.0, 0.0)), 0.0);
     }
 
     TEST(ProfileColumns, EachColumnKeepsItsExtremesAndEnds)

@@ -57,8 +57,8 @@ namespace {
             EXPECT_NEAR(length(p[side], p[side + 1]), 100.0, 0.05);
             // The same metres as the distance the Distance command gives.
             EXPECT_NEAR(length(p[side], p[side + 1]),
-                GreatCircleDistance(
-                    g.latitudes[side], g.longitudes[side], g.latitudes[side + 1], g.longitudes[side + 1]),
+                GreatCircleDistance(g.places->latitudes[side], g.places->longitudes[side],
+                    g.places->latitudes[side + 1], g.places->longitudes[side + 1]),
                 0.05);
         }
         // North is up (y grows), east to the right (x grows), the corners square.
@@ -107,7 +107,7 @@ namespace {
         EXPECT_GT(east.x, g.points[2].x);
         EXPECT_LT(east.x, g.points[3].x);
         // The degrees themselves are kept as the file gives them, for the distances.
-        EXPECT_LT(g.longitudes[3], 0.0);
+        EXPECT_LT(g.places->longitudes[3], 0.0);
     }
 
     TEST(TrackGeometry, ASingleRecordIsAPointAtTheCentre)
@@ -131,8 +131,8 @@ namespace {
         table.append(r);
         const TrackGeometry g = buildTrackGeometry(table, false);
         ASSERT_EQ(g.count(), 1);
-        EXPECT_EQ(g.latitudes[0], DdmmToDegrees(4447.72882));
-        EXPECT_EQ(g.longitudes[0], DdmmToDegrees(9255.154474));
+        EXPECT_EQ(g.places->latitudes[0], DdmmToDegrees(4447.72882));
+        EXPECT_EQ(g.places->longitudes[0], DdmmToDegrees(9255.154474));
         EXPECT_EQ(buildTrackGeometry(TrackTable {}, false).count(), 0);
     }
 

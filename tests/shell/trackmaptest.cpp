@@ -10,11 +10,13 @@
 #include "sync/follow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace rira::test {
 namespace {
@@ -158,14 +160,15 @@ namespace {
             EXPECT_GE(p.y(), 20.0);
             EXPECT_LE(p.y(), m->height() - 20.0);
         }
-        // North up, east to the right, and four steps north (370 m) to five east (329 m).
-        const QPointF south = m->pixelOfLine(1), corner = m->pixelOfLine(5), east = m->pixelOfLine(10);
+        // North up, and four steps north (370 m) to five of growing longitude (329 m). By the lab's
+        // sign posts the longitudes count westwards: the second leg goes to the left.
+        const QPointF south = m->pixelOfLine(1), corner = m->pixelOfLine(5), west = m->pixelOfLine(10);
         EXPECT_NEAR(corner.x(), south.x(), 0.5);
         EXPECT_LT(corner.y(), south.y());
-        EXPECT_NEAR(east.y(), corner.y(), 0.5);
-        EXPECT_GT(east.x(), corner.x());
+        EXPECT_NEAR(west.y(), corner.y(), 0.5);
+        EXPECT_LT(west.x(), corner.x());
         const double northLeg = south.y() - corner.y();
-        const double eastLeg = east.x() - corner.x();
+        const double eastLeg = corner.x() - west.x();
         EXPECT_NEAR(
             northLeg / eastLeg, 4.0 / (5.0 * std::cos(DdmmToDegrees(4446.1) / kDegreesPerRadian)), 0.005);
         // The line through the records, the marker on record 1, nothing elsewhere.
@@ -174,7 +177,7 @@ namespace {
             colourNear(pixels, (m->pixelOfLine(7) + m->pixelOfLine(8)) / 2, TrackMapView::trackColour()));
         EXPECT_TRUE(colourNear(pixels, m->pixelOfLine(1), TrackMapView::markerColour(), 1));
         EXPECT_FALSE(colourNear(pixels, m->pixelOfLine(3), TrackMapView::markerColour(), 3));
-        const QPointF empty = (south + east) / 2; // inside the L, off the track
+        const QPointF empty = (south + west) / 2; // inside the L, off the track
         EXPECT_FALSE(colourNear(pixels, empty, TrackMapView::trackColour(), 4));
         EXPECT_FALSE(colourNear(pixels, empty, TrackMapView::markerColour(), 4));
     }
@@ -354,6 +357,57 @@ namespace {
         EXPECT_FALSE(colourNear(mapPixels(), ring, TrackMapView::chosenColour(), 1));
     }
 
+    TEST_F(TrackMap, LongitudesCountWestwardsByTheSignPostsElseEastwardsAndATickIsKeptPerFile)
+    {
+        // Records 6 to 10 have larger longitude numbers than record 5: west of it in the
+        // western hemisphere, east of it in the eastern.
+        const auto secondLegGoesLeft = [&] {
+            mapPixels();
+            return map()->pixelOfLine(10).x() < map()->pixelOfLine(5).x();
+        };
+        const QString lab = writeFile(QStringLiteral("lab.DAT"), tenRecords());
+        const QString greenwich = writeFile(QStringLiteral("greenwich.DAT"), tenRecords(5128.0, 0.0));
+        const QString other = writeFile(QStringLiteral("other.DAT"), tenRecords(5128.0, 0.0));
+        // Some 7 km from the nearest post: no longer by the lab's test track.
+        const QString beyond = writeFile(QStringLiteral("beyond.DAT"), tenRecords(4451.5, 9255.0));
+        openMap();
+        auto* box = mapWindow()->findChild<QCheckBox*>(QStringLiteral("chkWestLongitudes"));
+        ASSERT_NE(box, nullptr);
+        const struct {
+            QString file;
+            bool west;
+        } defaults[] = { { lab, true }, { greenwich, false }, { beyond, false }, { lab, true } };
+        for (const auto& [file, west] : defaults) {
+            SCOPED_TRACE(file.toStdString());
+            loadTrack(file);
+            EXPECT_EQ(secondLegGoesLeft(), west);
+            EXPECT_EQ(box->isChecked(), west);
+            EXPECT_EQ(mapWindow()->westLongitudes(), west);
+        }
+
+        // The analyst's tick overrides the data for that file, now and in the next run; other
+        // files keep following their data.
+        loadTrack(greenwich);
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_TRUE(secondLegGoesLeft());
+        loadTrack(lab);
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_FALSE(secondLegGoesLeft());
+        loadTrack(other);
+        EXPECT_FALSE(secondLegGoesLeft());
+        EXPECT_FALSE(box->isChecked());
+
+        openWindow(); // the next run, with the same settings
+        openMap();
+        box = mapWindow()->findChild<QCheckBox*>(QStringLiteral("chkWestLongitudes"));
+        for (const auto& [file, west] : { std::pair { greenwich, true }, { lab, false }, { other, false } }) {
+            SCOPED_TRACE(file.toStdString());
+            loadTrack(file);
+            EXPECT_EQ(secondLegGoesLeft(), west);
+            EXPECT_EQ(box->isChecked(), west);
+        }
+    }
+
     TEST_F(TrackMap, WheelZoomsAboutThePointerAndFitAndHomeShowTheWholeTrack)
     {
         loadTrack(writeFile(QStringLiteral("ten.DAT"), tenRecords()));
@@ -389,7 +443,7 @@ namespace {
             EXPECT_TRUE(QRectF(map()->rect()).contains(p)) << line;
         }
         EXPECT_TRUE(colourNear(pixels, map()->pixelOfLine(1), TrackMapView::markerColour(), 1));
-        EXPECT_NEAR(mapWindow()->track()->latitudes[0], DdmmToDegrees(4449.0), 1e-12);
+        EXPECT_NEAR(mapWindow()->track()->places->latitudes[0], DdmmToDegrees(4449.0), 1e-12);
         // A file that is not a track: refused; the map is as it was.
         const std::shared_ptr<const TrackGeometry> shown = mapWindow()->track();
         loadTrack(writeFile(QStringLiteral("bad.DAT"), "1,\"t\",0,north,east,0,0,0,0,0,0,0,0\r\n"));
