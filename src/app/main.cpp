@@ -1,5 +1,9 @@
 // riradurid [VIDEO] [TRACK.DAT]: the viewer, opening the given drive video and track at start.
+// riradurid report ...: the study table of CSV logs, without a window (reportcommand.h).
+// riradurid agree ...: the agreement of two scorings, without a window (agreecommand.h).
+#include "agreecommand.h"
 #include "commandline.h"
+#include "reportcommand.h"
 #include "seams/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/qtdialogs.h"
@@ -16,8 +20,9 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include <unistd.h>
 
@@ -42,7 +47,8 @@ Arguments parseArguments(int argc, char** argv, const QString& linkFolder)
         QStringLiteral("Scores eye fixations against a test-track drive: plays the drive video frame by "
                        "frame, shows the GPS "
                        "track in step with it, and logs one line per fixation. Qt's standard options "
-                       "(-platform, -style, ...) are taken too."));
+                       "(-platform, -style, ...) are taken too. riradurid report --help: the study table of "
+                       "many CSV logs."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("Drive video to open (optional)."),
@@ -90,6 +96,11 @@ Arguments parseArguments(int argc, char** argv, const QString& linkFolder)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0)
+        return rira::RunReportCommand(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "agree") == 0)
+        return rira::RunAgreeCommand(argc, argv);
+
     // Stand-in names for files whose own names are no valid text; gone when the viewer ends.
     const QString linkFolder = QDir::temp().filePath(QStringLiteral("riradurid-names-%1").arg(::getpid()));
     const Arguments args = parseArguments(argc, argv, linkFolder);

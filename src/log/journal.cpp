@@ -1,5 +1,8 @@
 #include "log/journal.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +36,7 @@ namespace {
     struct Refusal {
         QString where;
         QString what;
+        bool newer = false; // the journal's version is newer than this viewer's
     };
 
     // Reads the members of one JSON object, each refusal naming the member's path.
@@ -165,7 +169,8 @@ namespace {
                 QStringLiteral("written by a newer version of the viewer (journal version %1; this viewer reads "
                                "version %2)")
                     .arg(version)
-                    .arg(kJournalVersion) };
+                    .arg(kJournalVersion),
+                true };
 
         Journal j;
         j.viewerPid = f.whole(QStringLiteral("viewer_pid"), 0, std::numeric_limits<qint64>::max() / 2);
@@ -181,6 +186,17 @@ namespace {
         else
             throw Refusal { QStringLiteral("file_format"),
                 QStringLiteral("\"%1\" is neither \"txt\" nor \"odt\"").arg(fileFormat.left(40)) };
+
+        if (const auto saved = root.find(QStringLiteral("file_saved")); saved != root.end() && !saved->isNull()) {
+            if (!saved->isObject())
+                throw Refusal { QStringLiteral("file_saved"), QStringLiteral("expected an object or null") };
+            const Fields s(saved->toObject(), QStringLiteral("file_saved"));
+            FileIdentity identity;
+            identity.size = s.whole(QStringLiteral("size"), 0, std::numeric_limits<qint64>::max() / 2);
+            identity.modified = s.time(QStringLiteral("modified"));
+            identity.sha256 = s.text(QStringLiteral("sha256")).toLatin1();
+            j.fileSaved = identity;
+        }
 
         const QJsonArray paragraphs = f.array(QStringLiteral("paragraphs"));
         qint64 length = 0;
@@ -204,6 +220,8 @@ namespace {
             if (jl.paragraph >= 0 && !taken.insert(jl.paragraph).second)
                 throw Refusal { line.pathOf(QStringLiteral("paragraph")),
                     QStringLiteral("paragraph %1 is given to two lines").arg(jl.paragraph) };
+            if (lines[i].toObject().contains(QStringLiteral("text")))
+                jl.text = line.text(QStringLiteral("text"));
             jl.entry = readEntry(line.object(QStringLiteral("entry")), line.pathOf(QStringLiteral("entry")));
             j.lines.push_back(std::move(jl));
         }
@@ -247,13 +265,21 @@ QByteArray JournalBytes(const Journal& j, const std::vector<EncodedJournalLine>&
     out += ",\n\"data_file\":" + jsonString(j.dataFile);
     out += ",\n\"file\":" + jsonString(j.filePath);
     out += ",\n\"file_format\":\"" + QByteArray(formatName(j.fileFormat)) + '"';
+    if (j.fileSaved) {
+        out += ",\n\"file_saved\":{\"size\":" + QByteArray::number(j.fileSaved->size)
+            + ",\"modified\":" + jsonString(IsoTimeWithOffset(j.fileSaved->modified))
+            + ",\"sha256\":" + jsonString(QString::fromLatin1(j.fileSaved->sha256)) + '}';
+    }
     out += ",\n\"cursor\":" + QByteArray::number(j.cursor);
     out += ",\n\"paragraphs\":"
         + QJsonDocument(QJsonArray::fromStringList(j.paragraphs)).toJson(QJsonDocument::Compact);
     out += ",\n\"lines\":[";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";
-        out += "{\"paragraph\":" + QByteArray::number(lines[i].paragraph) + ",\"entry\":" + lines[i].entry + '}';
+        out += "{\"paragraph\":" + QByteArray::number(lines[i].paragraph);
+        if (lines[i].text)
+            out += ",\"text\":" + jsonString(*lines[i].text);
+        out += ",\"entry\":" + lines[i].entry + '}';
     }
     out += "]}\n";
     return out;
@@ -264,7 +290,7 @@ QByteArray JournalBytes(const Journal& journal)
     std::vector<EncodedJournalLine> lines;
     lines.reserve(journal.lines.size());
     for (const JournalLine& line : journal.lines)
-        lines.push_back({ EncodeLogEntry(line.entry), line.paragraph });
+        lines.push_back({ EncodeLogEntry(line.entry), line.paragraph, line.text });
     return JournalBytes(journal, lines);
 }
 
@@ -282,8 +308,23 @@ JournalReadResult ReadJournal(const QByteArray& bytes)
     try {
         return { readJournal(document.object()), {} };
     } catch (const Refusal& refusal) {
-        return { std::nullopt, refusal.where + QStringLiteral(": ") + refusal.what };
+        return { std::nullopt, refusal.where + QStringLiteral(": ") + refusal.what, refusal.newer };
     }
+}
+
+std::optional<FileIdentity> IdentifyFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return std::nullopt;
+    FileIdentity identity;
+    identity.size = file.size();
+    identity.modified = QFileInfo(file).lastModified();
+    identity.sha256 = hash.result().toHex();
+    return identity;
 }
 
 } // namespace rira

@@ -6,10 +6,13 @@
 //  "viewer_pid": 4242, "written_at": "2026-12-16T02:50:12.123+01:00",
 //  "video_file": "...", "data_file": "...",          (as the log's header names them)
 //  "file": "...", "file_format": "txt" | "odt",      (where the log is saved; "" before the first save)
+//  "file_saved": {"size": 812, "modified": "...",    (the file as the last successful save left it;
+//                 "sha256": "..."},                  null or absent before the first save)
 //  "cursor": 1234,                                   (the insertion point, a character position)
 //  "paragraphs": ["Fixation-Log", ...],              (the log window's text, one item per paragraph)
-//  "lines": [{"paragraph": 6, "entry": {...}}, ...]} (every logged line, oldest first; "paragraph"
-//                                                     is -1 when the analyst removed it by hand)
+//  "lines": [{"paragraph": 6, "text": "...",        (every logged line, oldest first; "paragraph"
+//             "entry": {...}}, ...]}                 is -1 when the analyst removed it by hand; "text"
+//                                                     is the line as logged, absent in older journals)
 //
 // An entry holds the columns of the CSV export under the same names; a number that was not there is
 // null.
@@ -34,7 +37,21 @@ inline constexpr int kJournalVersion = 1;
 struct JournalLine {
     LogEntry entry;
     int paragraph = -1; // where its text stands in the paragraphs; -1 when it is gone
+    std::optional<QString> text; // the line as logged
 };
+
+// What a saved file was: to tell whether anyone changed it since.
+struct FileIdentity {
+    qint64 size = 0;
+    QDateTime modified;
+    QByteArray sha256; // of its bytes, in hex
+
+    // The same bytes (the time alone may differ, after a copy that changed nothing).
+    bool sameContent(const FileIdentity& other) const { return size == other.size && sha256 == other.sha256; }
+};
+
+// The file at `path` as it is now; nothing when it cannot be read (or is not there).
+std::optional<FileIdentity> IdentifyFile(const QString& path);
 
 struct Journal {
     qint64 viewerPid = 0;
@@ -43,6 +60,7 @@ struct Journal {
     QString dataFile;
     QString filePath;
     LogFormat fileFormat = LogFormat::PlainText;
+    std::optional<FileIdentity> fileSaved; // the file after this log's last successful save
     int cursor = 0;
     QStringList paragraphs;
     std::vector<JournalLine> lines;
@@ -55,6 +73,7 @@ QByteArray EncodeLogEntry(const LogEntry& entry);
 struct EncodedJournalLine {
     QByteArray entry; // EncodeLogEntry of it
     int paragraph = -1;
+    std::optional<QString> text;
 };
 
 // The journal's bytes; `journal.lines` is ignored in favour of `lines`.
@@ -67,6 +86,8 @@ struct JournalReadResult {
     // Why it was refused, with where: "line 3, column 17: ..." for broken JSON, "lines[4].entry.memo:
     // ..." for a value of the wrong kind.
     QString error;
+    // It is a journal of a newer version of the viewer, which this one cannot read.
+    bool newerVersion = false;
 };
 
 // Reads a journal from its bytes. Refuses anything but a complete journal of this format and

@@ -1,12 +1,10 @@
 #include "log/logdocument.h"
 
 #include "log/durablefile.h"
-#include "log/logwindow.h"
 #include "log/savepath.h"
 #include "seams/dialogs.h"
 
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -43,14 +41,15 @@ struct LogDocument::Impl {
 
     Dialogs& dialogs;
     QWidget* dialogParent;
-    std::unique_ptr<LogWindow> window = std::make_unique<LogWindow>();
+    QTextDocument text;
+    QTextCursor cursor { &text }; // the insertion point
     bool open = false;
     bool programEdit = false; // the program, not the analyst, is changing the text
     QString path;
     LogFormat format = LogFormat::PlainText;
 
-    QPlainTextEdit* editor() const { return window->editor(); }
-    QTextDocument* document() const { return editor()->document(); }
+    QTextDocument* document() { return &text; }
+    const QTextDocument* document() const { return &text; }
 
     // Marks the program's own changes, and keeps them off the editor's undo history: the analyst's
     // Ctrl+Z in the log window takes back their own typing, never part of a logged line (logged
@@ -136,8 +135,8 @@ struct LogDocument::Impl {
     void clear()
     {
         const ProgramEdit edit(*this);
-        window->hide();
-        editor()->clear();
+        text.clear();
+        cursor = QTextCursor(&text);
         document()->setModified(false);
         path.clear();
         format = LogFormat::PlainText;
@@ -148,7 +147,6 @@ LogDocument::LogDocument(Dialogs& dialogs, QWidget* dialogParent, QObject* paren
     : QObject(parent)
     , d(std::make_unique<Impl>(dialogs, dialogParent))
 {
-    connect(d->window.get(), &LogWindow::hiddenByUser, this, &LogDocument::windowHidden);
     connect(d->document(), &QTextDocument::contentsChanged, this, [this] {
         if (d->open && !d->programEdit)
             emit editedByAnalyst();
@@ -160,8 +158,8 @@ LogDocument::~LogDocument() = default;
 void LogDocument::BeginDocument()
 {
     d->clear();
-    d->editor()->moveCursor(QTextCursor::Start);
     d->open = true;
+    emit insertionPointMoved();
 }
 
 void LogDocument::InsertText(const QString& text)
@@ -170,7 +168,7 @@ void LogDocument::InsertText(const QString& text)
         return;
     const Impl::ProgramEdit edit(*d);
     // Typed where the analyst's cursor stands now, which may not be where the last line went.
-    QTextCursor cursor = d->editor()->textCursor();
+    QTextCursor cursor = d->cursor;
     cursor.beginEditBlock();
     // What the analyst selected stays; the text goes after it.
     if (cursor.hasSelection())
@@ -200,17 +198,17 @@ void LogDocument::InsertText(const QString& text)
         block.setUserState(kUntagged);
     cursor.block().setUserState(carried);
     cursor.endEditBlock();
-    d->editor()->setTextCursor(cursor);
+    d->cursor = cursor;
+    emit insertionPointMoved();
 }
 
 void LogDocument::AdvanceParagraph()
 {
     if (!d->open)
         return;
-    QTextCursor cursor = d->editor()->textCursor();
     // At the last paragraph the move fails and the cursor stays.
-    if (cursor.movePosition(QTextCursor::NextBlock))
-        d->editor()->setTextCursor(cursor);
+    if (d->cursor.movePosition(QTextCursor::NextBlock))
+        emit insertionPointMoved();
 }
 
 void LogDocument::InsertLoggedLine(const QString& text, int tag)
@@ -218,16 +216,42 @@ void LogDocument::InsertLoggedLine(const QString& text, int tag)
     if (!d->open)
         return;
     InsertText(text);
-    QTextBlock line = d->editor()->textCursor().block().previous();
+    QTextBlock line = d->cursor.block().previous();
     if (line.isValid())
         line.setUserState(tag);
 }
 
-std::optional<RemovedLine> LogDocument::RemoveLoggedLine(int tag)
+LineRemoval LogDocument::RemoveLoggedLine(int tag, const QString& text)
 {
-    const QTextBlock block = d->taggedBlock(tag);
-    if (!d->open || !block.isValid())
-        return std::nullopt;
+    QTextBlock tagged = d->taggedBlock(tag);
+    if (!d->open || !tagged.isValid())
+        return {};
+    // A paragraph split by the analyst keeps its mark on the first part, wherever the line went;
+    // the line is looked for among the unmarked paragraphs around the mark, nearest first.
+    QTextBlock block;
+    if (tagged.text() == text) {
+        block = tagged;
+    } else {
+        QTextBlock down = tagged.next();
+        QTextBlock up = tagged.previous();
+        const auto unmarked = [](const QTextBlock& b) { return b.isValid() && b.userState() == kUntagged; };
+        while (!block.isValid() && (unmarked(down) || unmarked(up))) {
+            if (unmarked(down)) {
+                if (down.text() == text)
+                    block = down;
+                down = down.next();
+            }
+            if (!block.isValid() && unmarked(up)) {
+                if (up.text() == text)
+                    block = up;
+                up = up.previous();
+            }
+        }
+        if (!block.isValid())
+            return { std::nullopt, true };
+        tagged.setUserState(kUntagged);
+        block.setUserState(tag);
+    }
     const Impl::ProgramEdit edit(*d);
     RemovedLine removed { block.blockNumber(), block.text() };
 
@@ -257,7 +281,7 @@ std::optional<RemovedLine> LogDocument::RemoveLoggedLine(int tag)
     } else {
         d->document()->firstBlock().setUserState(after.isValid() ? afterTag : kUntagged);
     }
-    return removed;
+    return { removed, false };
 }
 
 void LogDocument::RestoreLoggedLine(const RemovedLine& line, int tag)
@@ -319,10 +343,11 @@ void LogDocument::RestoreDocument(const QStringList& paragraphs, int cursorPosit
             block.setUserState(tag);
     }
     cursor.setPosition(std::clamp(cursorPosition, 0, d->document()->characterCount() - 1));
-    d->editor()->setTextCursor(cursor);
+    d->cursor = cursor;
     d->path = path;
     d->format = format;
     d->document()->setModified(true);
+    emit insertionPointMoved();
 }
 
 SaveResult LogDocument::SaveDocument()
@@ -345,13 +370,6 @@ SaveResult LogDocument::SaveDocumentAs()
         return result;
     }
     return d->saveAs();
-}
-
-void LogDocument::ShowServer()
-{
-    d->window->show();
-    d->window->raise();
-    d->window->activateWindow();
 }
 
 void LogDocument::QuitServer()
@@ -395,12 +413,24 @@ QStringList LogDocument::paragraphs() const
 
 int LogDocument::cursorPosition() const
 {
-    return d->editor()->textCursor().position();
+    return d->cursor.position();
 }
 
-LogWindow* LogDocument::window() const
+QTextDocument* LogDocument::textDocument() const
 {
-    return d->window.get();
+    return &d->text;
+}
+
+QTextCursor LogDocument::insertionPoint() const
+{
+    return d->cursor;
+}
+
+void LogDocument::setInsertionPoint(const QTextCursor& cursor)
+{
+    if (d->programEdit || cursor.document() != &d->text)
+        return;
+    d->cursor = cursor;
 }
 
 } // namespace rira

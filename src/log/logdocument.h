@@ -1,5 +1,6 @@
-// The fixation log: an editable plain-text document in a window of its own, hidden until shown,
-// saved as plain text or OpenDocument text at a place the user chooses at the first save.
+// The fixation log: an editable plain-text document with an insertion point, saved as plain text or
+// OpenDocument text at a place the user chooses at the first save. It holds no widget: a LogWindow
+// attached to it shows it and lets the analyst edit it, its cursor being the insertion point.
 //
 // Lines the program logs are tagged with a number, so that they can be found again (to be taken
 // back, or to be placed after a recovery) wherever the analyst's own edits have moved them.
@@ -16,12 +17,13 @@
 #include <utility>
 #include <vector>
 
+class QTextCursor;
+class QTextDocument;
 class QWidget;
 
 namespace rira {
 
 class Dialogs;
-class LogWindow;
 
 struct SaveResult {
     bool ok = false;
@@ -36,6 +38,14 @@ struct RemovedLine {
     QString text;
 };
 
+// What taking a logged line out did.
+struct LineRemoval {
+    std::optional<RemovedLine> removed; // the line, when it was taken out
+    // Its mark is there but no paragraph near it holds the line as logged (the analyst rewrote
+    // it): nothing was taken out.
+    bool changed = false;
+};
+
 class LogDocument : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +53,7 @@ public:
     LogDocument(Dialogs& dialogs, QWidget* dialogParent, QObject* parent = nullptr);
     ~LogDocument() override;
 
-    // A new, empty document, insertion point at its start, window hidden, no file yet.
+    // A new, empty document, insertion point at its start, no file yet.
     void BeginDocument();
     // Types `text` at the insertion point; a carriage return ends the paragraph. The text there is
     // never replaced or split: with a selection the text goes after it, and from inside a line the
@@ -56,16 +66,16 @@ public:
     SaveResult SaveDocument();
     // Asks for a new place even when the document has one (used when the usual save failed).
     SaveResult SaveDocumentAs();
-    // Shows the log window.
-    void ShowServer();
-    // Closes the log window and drops the document.
+    // Drops the document.
     void QuitServer();
 
     // InsertText of a logged line (ending with a carriage return), tagged with `tag` (0 or more).
     void InsertLoggedLine(const QString& text, int tag);
-    // Takes the line tagged `tag` out of the document; nothing when no paragraph carries the tag
-    // (the analyst removed the line by hand).
-    std::optional<RemovedLine> RemoveLoggedLine(int tag);
+    // Takes the line tagged `tag`, whose text was `text`, out of the document: the paragraph that
+    // holds exactly that text, the tagged one or, when the analyst split it, one of the untagged
+    // paragraphs beside it. Nothing is taken out when no paragraph carries the tag (the analyst
+    // removed the line by hand) or when none holds the text (`changed`).
+    LineRemoval RemoveLoggedLine(int tag, const QString& text);
     // Puts a removed line back as paragraph `paragraph` (or before the last paragraph when the
     // document has become shorter), tagged `tag`.
     void RestoreLoggedLine(const RemovedLine& line, int tag);
@@ -86,13 +96,19 @@ public:
     // The document's paragraphs, the last (empty) one awaiting the next line included.
     QStringList paragraphs() const;
     int cursorPosition() const;
-    LogWindow* window() const;
+
+    // The text, for an editor to show (its layout may be replaced by the editor's own).
+    QTextDocument* textDocument() const;
+    // Where the next line goes, with the selection the analyst made.
+    QTextCursor insertionPoint() const;
+    // The analyst moved the editor's cursor; ignored while the program itself changes the text.
+    void setInsertionPoint(const QTextCursor& cursor);
 
 signals:
-    // The user closed the log window; the document stays open.
-    void windowHidden();
-    // The analyst changed the text in the log window (not the program's own insertions).
+    // The analyst changed the text (not the program's own insertions).
     void editedByAnalyst();
+    // The program moved the insertion point; an editor showing the document follows it.
+    void insertionPointMoved();
 
 private:
     struct Impl;

@@ -11,11 +11,11 @@ void LoggedLines::start(const QString& videoFile, const QString& dataFile)
     m_dataFile = dataFile;
 }
 
-int LoggedLines::add(LogEntry entry)
+int LoggedLines::add(LogEntry entry, const QString& text)
 {
     m_undone.clear();
     QByteArray encoded = EncodeLogEntry(entry);
-    m_lines.push_back({ std::move(entry), std::move(encoded), m_nextTag });
+    m_lines.push_back({ std::move(entry), std::move(encoded), m_nextTag, text });
     return m_nextTag++;
 }
 
@@ -46,7 +46,9 @@ void LoggedLines::restore(const Journal& journal, std::vector<std::pair<int, int
 {
     start(journal.videoFile, journal.dataFile);
     for (const JournalLine& line : journal.lines) {
-        const int tag = add(line.entry);
+        // Older journals name no text: the line's paragraph holds it.
+        const QString text = line.text ? *line.text : journal.paragraphs.value(line.paragraph);
+        const int tag = add(line.entry, text);
         if (line.paragraph >= 0)
             tags->emplace_back(tag, line.paragraph);
     }
@@ -61,7 +63,7 @@ std::vector<EncodedJournalLine> LoggedLines::journalLines(const std::vector<std:
     std::vector<EncodedJournalLine> out;
     out.reserve(m_lines.size());
     for (const Line& line : m_lines)
-        out.push_back({ line.encoded, paragraphOf.value(line.tag, -1) });
+        out.push_back({ line.encoded, paragraphOf.value(line.tag, -1), line.text });
     return out;
 }
 

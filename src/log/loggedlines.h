@@ -21,6 +21,7 @@ public:
         LogEntry entry;
         QByteArray encoded; // EncodeLogEntry(entry), kept for the journal
         int tag = 0;
+        QString text; // the line as it went into the document
     };
     struct Undone {
         Line line;
@@ -31,8 +32,9 @@ public:
     void start(const QString& videoFile, const QString& dataFile);
     void clear() { start({}, {}); }
 
-    // A newly logged line; returns its tag. What Undo took back can no longer be redone.
-    int add(LogEntry entry);
+    // A newly logged line, `text` in the document; returns its tag. What Undo took back can no
+    // longer be redone.
+    int add(LogEntry entry, const QString& text);
 
     bool canUndo() const { return !m_lines.empty(); }
     bool canRedo() const { return !m_undone.empty(); }

@@ -8,13 +8,20 @@ class QPlainTextEdit;
 
 namespace rira {
 
+class LogDocument;
+
 class LogWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit LogWindow(QWidget* parent = nullptr);
 
-    // The editor holding the log ("logText"); its document is the log.
+    // The editor holding the log ("logText").
     QPlainTextEdit* editor() const;
+
+    // Shows `document` in the editor, the editor's cursor and the document's insertion point
+    // following each other. The document must outlive the window or be detached first.
+    void attach(LogDocument* document);
+    void detach();
 
 signals:
     // The user closed the window; it is hidden, not destroyed.
@@ -25,6 +32,8 @@ protected:
 
 private:
     QPlainTextEdit* m_editor;
+    LogDocument* m_document = nullptr;
+    QList<QMetaObject::Connection> m_links;
 };
 
 } // namespace rira

@@ -3,6 +3,8 @@
 #include "appicon.h"
 #include "folderdialogs.h"
 #include "log/logdocument.h"
+#include "log/logsession.h"
+#include "log/logwindow.h"
 #include "seams/dialogs.h"
 #include "textread.h"
 #include "video/mediaplayer.h"
@@ -299,6 +301,7 @@ void frmMediaViewer::buildMenus()
     mnuView = bar->addMenu(tr("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
     buildTrackMapMenu();
+    buildSignReportMenu();
     mnuSync = bar->addMenu(tr("&Sync"));
     mnuSync->setObjectName(QStringLiteral("mnuSync"));
     mnuPlayback = bar->addMenu(tr("&Playback"));
@@ -320,10 +323,7 @@ void frmMediaViewer::wireEvents()
     connect(mnuAVIView, &QAction::triggered, this, &frmMediaViewer::onAbout);
     connect(mnuExit, &QAction::triggered, this, &frmMediaViewer::onExit);
     connect(cvf, &QAction::triggered, cmdVideo, &QPushButton::click);
-    connect(mnuShowLog, &QAction::triggered, this, [this] {
-        if (m_state.objLogApp)
-            m_state.objLogApp->ShowServer();
-    });
+    connect(mnuShowLog, &QAction::triggered, this, &frmMediaViewer::showLogWindow);
 
     connect(cmdLoadData, &QPushButton::clicked, this, &frmMediaViewer::onLoadDataClicked);
     connect(cmdBackData, &QPushButton::clicked, this, &frmMediaViewer::onBackClicked);
@@ -347,7 +347,7 @@ void frmMediaViewer::wireEvents()
     connect(cmdSyncData, &QPushButton::clicked, this, &frmMediaViewer::onSyncClicked);
 
     connect(cmdRecordData, &QPushButton::clicked, this, &frmMediaViewer::WriteLogLine);
-    connect(cmdSaveDataLog, &QPushButton::clicked, this, &frmMediaViewer::onSaveLogClicked);
+    connect(cmdSaveDataLog, &QPushButton::clicked, m_log.get(), &LogSession::save);
     connect(cmdFixationBack, &QPushButton::clicked, this, &frmMediaViewer::onFixationBackClicked);
     connect(cmdFixationNext, &QPushButton::clicked, this, &frmMediaViewer::onFixationNextClicked);
 }
@@ -381,8 +381,7 @@ void frmMediaViewer::unloadStep()
     m_unloaded = true;
     saveSettings();
     m_player.CloseVideo();
-    if (m_state.blnLogOpen)
-        CloseLog();
+    m_log->close();
 }
 
 void frmMediaViewer::closeEvent(QCloseEvent* event)

@@ -2,8 +2,6 @@
 // handlers and keeps the viewer state; the work itself lives in the subsystem libraries.
 #pragma once
 
-#include "log/journalstore.h"
-#include "log/loggedlines.h"
 #include "track/showrecord.h"
 #include "viewerstate.h"
 
@@ -31,9 +29,12 @@ class QTimer;
 namespace rira {
 
 class Dialogs;
+class LogSession;
+class LogWindow;
 class MediaPlayer;
 class Settings;
 class TrackMapWindow;
+class SignReportWindow;
 class VideoView;
 struct TrackTimesResult;
 
@@ -132,29 +133,15 @@ private:
     const TrackTimesResult& trackTimes();
     void showGpsFollowStatus(const QString& text);
 
-    // Fixation log.
+    // Fixation log (mainwindow_log.cpp): the controls wired to the log session.
+    void buildLogActions();
     void WriteLogLine();
-    void StartLog();
-    void CloseLog();
-    void onSaveLogClicked();
+    void onLogOpenChanged(bool open);
+    void updateLogActions();
+    void showLogWindow();
     void onFixationBackClicked();
     void onFixationNextClicked();
     void stepFixation(std::int16_t (*step)(std::int16_t));
-    bool reportSave(const struct SaveResult& result);
-
-    // The durable log: recovery journal, structured lines, Undo / Redo, CSV export.
-    void buildLogActions();
-    void updateLogActions();
-    bool writeJournal();
-    void persistLogChange();
-    void onLogEditedByAnalyst();
-    void onUndoLogLine();
-    void onRedoLogLine();
-    void onExportCsv();
-    bool offerJournal(OrphanJournal& journal);
-    void adoptJournal(OrphanJournal& orphan, const Journal& journal);
-    void discardLogKeepingCopy();
-    bool continuesRecoveredLog(const QString& dataFile) const;
 
     // Track map (mainwindow_map.cpp).
     void buildTrackMapMenu();
@@ -162,6 +149,13 @@ private:
     void noteRecordShown(std::int32_t line);
     void trackMapTrackLoaded();
     void trackMapPostChosen();
+
+    // Sign report (mainwindow_signreport.cpp).
+    void buildSignReportMenu();
+    void openSignReport();
+    void signReportTrackLoaded();
+    void updateSignReport();
+    void showFixationChosenOnReport(std::int64_t startFrame, std::optional<std::int32_t> dataLine);
     void showLineChosenOnMap(std::int32_t line);
 
     // Helpers.
@@ -286,20 +280,21 @@ private:
     QLabel* lblPlayback = nullptr;
     int m_volume = 100; // percent
 
-    // The durable log.
+    // The fixation log: its session (the log's whole life) and the window that shows its document.
     QAction* mnuUndoLogLine = nullptr;
     QAction* mnuRedoLogLine = nullptr;
     QAction* mnuExportCsv = nullptr;
-    std::unique_ptr<JournalStore> m_journal;
-    LoggedLines m_loggedLines;
-    QTimer* m_journalTimer = nullptr; // writes the journal a second after the analyst stops typing
-    qint64 m_editsPendingSince = -1; // when (ms since the epoch) the oldest edit not yet in the journal was made
+    std::unique_ptr<LogSession> m_log;
+    std::unique_ptr<LogWindow> m_logWindow; // goes before the session whose document it shows
     QLabel* m_journalWarning = nullptr; // shown while logged lines are not yet safe on disk
-    QString m_recoveredDataFile; // the track a recovered log goes on with; "" otherwise
 
     QAction* mnuTrackMap = nullptr;
     TrackMapWindow* m_trackMap = nullptr; // made at its first opening
     std::int32_t m_shownLine = 0; // the record ShowRecord showed last
+
+    QAction* mnuSignReport = nullptr;
+    SignReportWindow* m_signReport = nullptr; // made at its first opening
+    std::optional<std::vector<QString>> m_passedPosts; // of the loaded track, worked out once
 
     QMenu* mnuTrack = nullptr;
     QMenu* mnuRecentVideos = nullptr;

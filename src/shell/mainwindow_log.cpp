@@ -1,29 +1,99 @@
-// The window's fixation-log handlers: Log Data, Save Log, the fixation number, closing the log.
+// The window's side of the fixation log: Log Data, Save Log, Undo / Redo, the CSV export and recovery
+// are forwarded to the log session; the log window, the buttons and the status bar show what it
+// says. The fixation number's buttons are the window's own.
 #include "mainwindow.h"
 
-#include "seams/dialogs.h"
 #include "log/logdocument.h"
 #include "log/logentry.h"
 #include "log/logline.h"
+#include "log/logsession.h"
+#include "log/logwindow.h"
 #include "video/mediaplayer.h"
 #include "textread.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 
 namespace rira {
 
+void frmMediaViewer::buildLogActions()
+{
+    mnuUndoLogLine = mnuEdit->addAction(tr("&Undo Last Log Line"));
+    mnuUndoLogLine->setObjectName(QStringLiteral("mnuUndoLogLine"));
+    // A text box with the focus keeps Ctrl+Z for its own undo (it claims the key before any
+    // shortcut), so this acts only when the focus is elsewhere.
+    mnuUndoLogLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuRedoLogLine = mnuEdit->addAction(tr("&Redo"));
+    mnuRedoLogLine->setObjectName(QStringLiteral("mnuRedoLogLine"));
+    mnuRedoLogLine->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+    mnuExportCsv = new QAction(tr("&Export Log as CSV..."), this);
+    mnuExportCsv->setObjectName(QStringLiteral("mnuExportCsv"));
+    mnuExportCsv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    mnuFile->insertAction(findChild<QAction*>(QStringLiteral("mnuSeperator")), mnuExportCsv);
+
+    m_log = std::make_unique<LogSession>(m_dialogs, this, QDir(m_dataFolder).filePath(QStringLiteral("recovery")));
+    m_logWindow = std::make_unique<LogWindow>();
+    m_logWindow->attach(&m_log->document());
+
+    m_journalWarning = new QLabel(tr("Logged lines NOT yet safe on disk"), this);
+    m_journalWarning->setObjectName(QStringLiteral("journalWarning"));
+    m_journalWarning->setStyleSheet(QStringLiteral("QLabel { color: white; background: #b00020; padding: 0 6px; }"));
+    statusBar()->addPermanentWidget(m_journalWarning);
+    m_journalWarning->hide();
+
+    connect(mnuUndoLogLine, &QAction::triggered, m_log.get(), &LogSession::undo);
+    connect(mnuRedoLogLine, &QAction::triggered, m_log.get(), &LogSession::redo);
+    connect(mnuExportCsv, &QAction::triggered, m_log.get(), &LogSession::exportCsv);
+    connect(m_log.get(), &LogSession::status, this, &frmMediaViewer::setStatus);
+    connect(m_log.get(), &LogSession::openChanged, this, &frmMediaViewer::onLogOpenChanged);
+    connect(m_log.get(), &LogSession::linesChanged, this, &frmMediaViewer::updateLogActions);
+    connect(m_log.get(), &LogSession::safetyChanged, m_journalWarning, [this](bool safe) { m_journalWarning->setVisible(!safe); });
+    connect(m_log.get(), &LogSession::showRequested, this, &frmMediaViewer::showLogWindow);
+    connect(m_logWindow.get(), &LogWindow::hiddenByUser, this, [this] {
+        setStatus(tr("The fixation log stays open; File > Show Fixation Log shows it again."));
+    });
+    updateLogActions();
+}
+
+void frmMediaViewer::onLogOpenChanged(bool open)
+{
+    m_state.blnLogOpen = open;
+    m_state.objLogApp = open ? &m_log->document() : nullptr;
+    if (open)
+        cmdSaveDataLog->setEnabled(true);
+    else
+        m_logWindow->hide();
+    mnuShowLog->setEnabled(open);
+    updateLogActions();
+}
+
+void frmMediaViewer::updateLogActions()
+{
+    mnuUndoLogLine->setEnabled(m_log->canUndo());
+    mnuRedoLogLine->setEnabled(m_log->canRedo());
+    mnuExportCsv->setEnabled(m_log->isOpen());
+}
+
+void frmMediaViewer::showLogWindow()
+{
+    if (!m_log->isOpen())
+        return;
+    m_logWindow->show();
+    m_logWindow->raise();
+    m_logWindow->activateWindow();
+}
+
 void frmMediaViewer::WriteLogLine()
 {
-    const bool started = !m_state.blnLogOpen;
-    if (started)
-        StartLog();
-    LogDocument& log = *m_state.objLogApp;
     const LogLineFields fields {
         lstSignPost->currentText(),
         txtFixation->text(),
@@ -33,7 +103,7 @@ void frmMediaViewer::WriteLogLine()
         txtMemo->text(),
     };
     const auto frame = readInt32(fields.videoFrame, decimalSeparator());
-    const int tag = m_loggedLines.add(MakeLogEntry({
+    m_log->writeLine({
         fields,
         m_state.strVideoFile,
         m_state.strDataFile,
@@ -41,107 +111,23 @@ void frmMediaViewer::WriteLogLine()
         &m_state.trackTable,
         decimalSeparator(),
         QDateTime::currentDateTime(),
-    }));
-    log.InsertLoggedLine(ComposeLogLine(fields), tag);
-    log.AdvanceParagraph();
-    // The journal first: from here on the line survives a crash, whatever the saves below do.
-    if (started) {
-        const bool journaled = writeJournal();
-        const QString journalStatus = statusBar()->currentMessage();
-        if (reportSave(log.SaveDocument()))
-            writeJournal(); // now naming the file
-        else if (!journaled)
-            setStatus(journalStatus); // in no file and no journal: the most important thing to say
-        log.ShowServer();
-    } else {
-        persistLogChange();
-    }
-    updateLogActions();
-}
-
-void frmMediaViewer::StartLog()
-{
-    auto* log = new LogDocument(m_dialogs, this, this);
-    log->BeginDocument();
-    connect(log, &LogDocument::windowHidden, this, [this] {
-        setStatus(tr("The fixation log stays open; File > Show Fixation Log shows it again."));
     });
-    connect(log, &LogDocument::editedByAnalyst, this, &frmMediaViewer::onLogEditedByAnalyst);
-    m_state.objLogApp = log;
-    m_state.blnLogOpen = true;
-    cmdSaveDataLog->setEnabled(true);
-    mnuShowLog->setEnabled(true);
-    m_loggedLines.start(m_state.strVideoFile, m_state.strDataFile);
-    for (const QString& line : LogHeaderLines(m_state.strVideoFile, m_state.strDataFile)) {
-        log->InsertText(line);
-        log->AdvanceParagraph();
-    }
 }
 
-bool frmMediaViewer::reportSave(const SaveResult& result)
+void frmMediaViewer::offerRecovery()
 {
-    if (result.ok) {
-        setStatus(tr("Fixation log saved to %1.").arg(result.path));
-        return true;
-    }
-    if (result.cancelled) {
-        setStatus(tr("The fixation log was not saved (no file chosen); it stays open and can be saved with "
-                     "Save Log."));
-    } else {
-        m_dialogs.message(this, QString::fromLatin1(kAppTitle),
-            tr("The fixation log could not be saved:\n%1\n\nIt stays open with every line; save it again with "
-               "Save Log.")
-                .arg(result.error),
-            Dialogs::Icon::Warning);
-    }
-    return false;
+    m_log->offerRecovery();
 }
 
-void frmMediaViewer::onSaveLogClicked()
+void frmMediaViewer::endSession()
 {
-    if (!m_state.blnLogOpen) {
-        setStatus(tr("No fixation log is open; there is nothing to save."));
+    if (m_unloaded)
         return;
-    }
-    reportSave(m_state.objLogApp->SaveDocument());
-}
-
-void frmMediaViewer::CloseLog()
-{
-    LogDocument* log = m_state.objLogApp;
-    SaveResult saved = log->SaveDocument();
-    // Lines are never dropped silently: when the log cannot be saved, the analyst chooses
-    // another place or discards it knowingly.
-    while (!saved.ok) {
-        const QString why = saved.cancelled ? tr("No file was chosen for it.") : saved.error;
-        const int choice = m_dialogs.ask(this, QString::fromLatin1(kAppTitle),
-            tr("The fixation log could not be saved before closing:\n%1\n\nSave it elsewhere, or discard its "
-               "unsaved lines?")
-                .arg(why),
-            { tr("Save Elsewhere..."), tr("Discard Log") });
-        if (choice == 1)
-            break;
-        saved = log->SaveDocumentAs();
-    }
-    if (saved.ok) {
-        setStatus(tr("Fixation log saved to %1 and closed.").arg(saved.path));
-        const FileWriteResult removed = m_journal->remove();
-        if (!removed.ok)
-            setStatus(tr("Fixation log saved to %1 and closed; its recovery journal %2 could not be removed (%3).")
-                          .arg(saved.path, m_journal->path(), removed.error));
-    } else {
-        discardLogKeepingCopy();
-    }
-    log->QuitServer();
-    m_state.objLogApp = nullptr;
-    log->deleteLater();
-    m_state.blnLogOpen = false;
-    mnuShowLog->setEnabled(false);
-    m_loggedLines.clear();
-    m_recoveredDataFile.clear();
-    m_journalTimer->stop();
-    m_editsPendingSince = -1;
-    updateLogActions();
+    m_unloaded = true;
+    m_player.CloseVideo();
+    if (!m_log->endSession())
+        m_logWindow->hide();
+    close();
 }
 
 void frmMediaViewer::onFixationBackClicked() { stepFixation(FixationDown); }

@@ -1,9 +1,10 @@
 // The window's track handlers: load a track file, show a record, step and search.
 #include "mainwindow.h"
 
-#include "seams/dialogs.h"
 #include "geo/geodesy.h"
 #include "geo/signposts.h"
+#include "log/logsession.h"
+#include "seams/dialogs.h"
 #include "track/navigation.h"
 #include "track/trackreader.h"
 #include "inputblock.h"
@@ -81,14 +82,13 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
     ShowRecord(1, ShowRecordMode::Full);
     m_state.blnSignPostChosen = false;
     trackMapTrackLoaded();
+    signReportTrackLoaded();
     for (QPushButton* b : { cmdBackData, cmdNextData, cmdSyncData, cmdLatSearch, cmdLongSearch, cmdTimeSearch,
              cmdDistance, cmdRecordData })
         b->setEnabled(true);
     setStatus(tr("Loaded %n record(s) from %1.", nullptr, m_state.intRecordCount).arg(path));
     trackLoaded(path);
-    if (m_state.blnLogOpen && !continuesRecoveredLog(path))
-        CloseLog();
-    m_recoveredDataFile.clear();
+    m_log->trackLoaded(path);
     onTrackLoadedForGpsTime();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace rira {
 
@@ -28,25 +29,45 @@ namespace {
         return std::memcmp(id.data(), text, 4) == 0;
     }
 
-    // Walks the chunks between the file's position and `end`, descending into lists.
-    void walk(QFile& file, qint64 end, const char streamId[2], AviChunkCount& count, bool inMovie)
+    // Walks the chunks of the file, descending into lists. A list is left when its end is reached;
+    // the lists open at a time are kept on a stack of their ends (never the call stack), so that a
+    // file of lists nested to any depth is walked in bounded memory and refused beyond kMaxAviListDepth.
+    void walk(QFile& file, const char streamId[2], AviChunkCount& count)
     {
+        struct Open {
+            qint64 end;
+            bool movie;
+        };
+        std::vector<Open> open { { file.size(), false } };
         ChunkHeader h;
-        while (file.pos() + 8 <= end && readHeader(file, h)) {
+        while (!open.empty()) {
+            const Open list = open.back();
+            if (file.pos() + 8 > list.end || !readHeader(file, h)) {
+                open.pop_back();
+                if (open.empty() || !file.seek(list.end))
+                    return;
+                continue;
+            }
             const qint64 dataAt = file.pos();
-            const qint64 next = dataAt + h.size + (h.size & 1);
+            const qint64 next = std::min(dataAt + h.size + (h.size & 1), list.end);
             if (is(h.id, "LIST") || is(h.id, "RIFF")) {
                 std::array<char, 4> type {};
                 if (file.read(type.data(), 4) != 4)
                     return;
-                const bool movie = inMovie || is(type, "movi");
-                if (is(h.id, "RIFF") || movie || is(type, "hdrl") || is(type, "strl") || is(type, "rec "))
-                    walk(file, std::min(next, end), streamId, count, movie);
+                const bool movie = list.movie || is(type, "movi");
+                if (is(h.id, "RIFF") || movie || is(type, "hdrl") || is(type, "strl") || is(type, "rec ")) {
+                    if (static_cast<int>(open.size()) > kMaxAviListDepth) {
+                        count.tooDeep = true;
+                        return;
+                    }
+                    open.push_back({ next, movie });
+                    continue;
+                }
             } else if (is(h.id, "idx1") || (h.id[0] == 'i' && h.id[1] == 'x')) {
                 count.hasIndex = true;
             } else if (is(h.id, "indx")) {
                 count.hasIndex = true;
-            } else if (inMovie && h.id[0] == streamId[0] && h.id[1] == streamId[1]
+            } else if (list.movie && h.id[0] == streamId[0] && h.id[1] == streamId[1]
                 && (h.id[2] == 'd' && (h.id[3] == 'c' || h.id[3] == 'b')) && h.size > 0) {
                 ++count.nonEmpty;
             }
@@ -69,7 +90,7 @@ std::optional<AviChunkCount> countAviChunks(const QString& path, int stream)
     const char streamId[2] = { static_cast<char>('0' + stream / 10), static_cast<char>('0' + stream % 10) };
     AviChunkCount count;
     file.seek(0);
-    walk(file, file.size(), streamId, count, false);
+    walk(file, streamId, count);
     return count;
 }
 

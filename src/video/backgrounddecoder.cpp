@@ -21,11 +21,12 @@ namespace {
     }
 }
 
-BackgroundDecoder::BackgroundDecoder(std::shared_ptr<FrameCache> cache, const QString& path)
+BackgroundDecoder::BackgroundDecoder(
+    std::shared_ptr<FrameCache> cache, const QString& path, std::shared_ptr<const FrameIndex> index)
     : m_cache(std::move(cache))
     , m_source(std::make_unique<FrameSource>())
 {
-    m_thread = std::thread([this, path] { run(path); });
+    m_thread = std::thread([this, path, index = std::move(index)] { run(path, index); });
 }
 
 BackgroundDecoder::~BackgroundDecoder()
@@ -70,10 +71,11 @@ void BackgroundDecoder::setFrameHook(std::function<void(std::int32_t)> hook)
 
 bool BackgroundDecoder::stillWanted(std::uint64_t aim) const { return !m_stop.load() && m_aim.load() == aim; }
 
-void BackgroundDecoder::run(QString path)
+void BackgroundDecoder::run(QString path, std::shared_ptr<const FrameIndex> index)
 {
     lowerPriority();
-    const FrameError opened = m_source->open(path, [this](int) { return !m_stop.load(); });
+    const FrameError opened = m_source->openIndexed(path, index, [this](int) { return !m_stop.load(); });
+    index.reset();
     {
         const std::lock_guard lock(m_lock);
         if (opened)

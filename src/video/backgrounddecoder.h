@@ -23,8 +23,10 @@ public:
     // Share of the cache's budget filled with frames before the one stood on.
     static constexpr double kBudgetShare = 0.6;
 
-    // Opens `path` again for its own decoder, on its own thread.
-    BackgroundDecoder(std::shared_ptr<FrameCache> cache, const QString& path);
+    // Opens `path` again for its own decoder, on its own thread, with `index` (the player's, so
+    // that the file is not read through again; null: indexed anew).
+    BackgroundDecoder(std::shared_ptr<FrameCache> cache, const QString& path,
+        std::shared_ptr<const FrameIndex> index = nullptr);
     ~BackgroundDecoder();
     BackgroundDecoder(const BackgroundDecoder&) = delete;
     BackgroundDecoder& operator=(const BackgroundDecoder&) = delete;
@@ -40,7 +42,7 @@ public:
     void setFrameHook(std::function<void(std::int32_t)> hook);
 
 private:
-    void run(QString path);
+    void run(QString path, std::shared_ptr<const FrameIndex> index);
     // False when the aim changed or the decoder is ending.
     bool stillWanted(std::uint64_t aim) const;
     void fillBefore(std::int32_t frame, std::uint64_t aim);

@@ -167,6 +167,7 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
     FrameError error;
     FrameResult first;
     std::unique_ptr<AudioStream> audio;
+    std::shared_ptr<const FrameIndex> index; // for the background decoder and the proxy maker
     QString noSound;
     // Plain names, not a structured binding: the lambda below captures them (clang 14 cannot).
     const int viewWidth = m_view ? m_view->width() : 0;
@@ -183,8 +184,10 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
             const int h = viewHeight > 0 ? std::min(viewHeight, raw->sourceHeight()) : raw->sourceHeight();
             cache->setOutputSize(w, h);
             first = cache->getFrame(0);
-            if (!first.error)
+            if (!first.error) {
                 audio = AudioStream::open(path, &noSound);
+                index = raw->shareIndex();
+            }
         }
         done.store(true);
     });
@@ -230,8 +233,8 @@ OpenResult FfmpegPlayer::OpenVideo(const OpenProgress& progress)
     m_target = 0;
     m_cache = cache;
     m_worker->setCache(cache);
-    m_background = std::make_unique<BackgroundDecoder>(cache, path);
-    startProxy();
+    m_background = std::make_unique<BackgroundDecoder>(cache, path, index);
+    startProxy(std::move(index));
     m_audio = std::move(audio);
     m_soundProblem = m_audio ? QString() : noSound;
     m_soundNoted = false;

@@ -104,7 +104,8 @@ private:
     void show(const std::shared_ptr<const Frame>& frame, bool fromProxy = false);
     void requestFromProxy(std::int32_t n, int width, int height);
     void onProxyResults();
-    void startProxy();
+    // `index`: the video's, shared with the proxy maker so that it does not read the file again.
+    void startProxy(std::shared_ptr<const FrameIndex> index);
     void stopProxy();
     void stopPlaying();
     void closeCurrent();

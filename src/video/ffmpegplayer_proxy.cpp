@@ -50,7 +50,7 @@ QString FfmpegPlayer::proxyProblem() const
     return m_proxyBuilder && m_proxyBuilder->finished() ? m_proxyBuilder->why() : QString();
 }
 
-void FfmpegPlayer::startProxy()
+void FfmpegPlayer::startProxy(std::shared_ptr<const FrameIndex> index)
 {
     if (m_proxyOptions.folder.isEmpty())
         return;
@@ -59,7 +59,7 @@ void FfmpegPlayer::startProxy()
         m_proxyResults = new QSocketNotifier(m_proxyWorker->wakeDescriptor(), QSocketNotifier::Read, this);
         connect(m_proxyResults, &QSocketNotifier::activated, this, &FfmpegPlayer::onProxyResults);
     }
-    m_proxyBuilder = std::make_unique<ProxyBuilder>(m_openPath, m_length, m_proxyOptions);
+    m_proxyBuilder = std::make_unique<ProxyBuilder>(m_openPath, m_length, m_proxyOptions, std::move(index));
 }
 
 void FfmpegPlayer::stopProxy()

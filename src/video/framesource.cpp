@@ -48,6 +48,47 @@ int FrameSource::sourceHeight() const
 
 FrameError FrameSource::open(const QString& path, const IndexProgress& progress)
 {
+    return openIndexed(path, nullptr, progress);
+}
+
+std::shared_ptr<const FrameIndex> FrameSource::shareIndex() const
+{
+    if (!isOpen() || m_byFrame.empty())
+        return nullptr;
+    auto index = std::make_shared<FrameIndex>();
+    index->path = d->path;
+    index->fileSize = d->fileSize;
+    index->modifiedMs = d->modifiedMs;
+    index->pictures = m_pictures;
+    index->byFrame = m_byFrame;
+    index->times = m_times;
+    index->groupStart = m_groupStart;
+    index->startKey = m_startKey;
+    index->seekPos = d->seekPos;
+    index->sameUntil = d->sameUntil;
+    index->shows = d->shows;
+    return index;
+}
+
+void FrameSource::adoptIndex(const FrameIndex& index)
+{
+    m_pictures = index.pictures;
+    m_byFrame = index.byFrame;
+    m_times = index.times;
+    m_groupStart = index.groupStart;
+    m_startKey = index.startKey;
+    d->seekPos = index.seekPos;
+    d->sameUntil = index.sameUntil;
+    d->shows = index.shows;
+    const auto count = static_cast<std::int32_t>(m_pictures.size());
+    for (std::int32_t i = 0; i < count; ++i)
+        if (m_pictures[i].partOffset == 0 && m_pictures[i].size > 0) // as the index pass lists them
+            d->bySignature.emplace(m_pictures[i].signature, i);
+}
+
+FrameError FrameSource::openIndexed(
+    const QString& path, const std::shared_ptr<const FrameIndex>& index, const IndexProgress& progress)
+{
     d->close();
     d = std::make_unique<Impl>();
     m_pictures.clear();
@@ -113,8 +154,14 @@ FrameError FrameSource::open(const QString& path, const IndexProgress& progress)
     const bool timestampsUnreliable = (d->fmt->iformat->flags & AVFMT_TS_DISCONT) || std::strstr(name, "mpeg")
         || !std::strcmp(name, "h264") || !std::strcmp(name, "m4v");
     d->byteSeek = timestampsUnreliable && !(d->fmt->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    d->fileSize = info.size();
+    d->modifiedMs = info.lastModified().toMSecsSinceEpoch();
 
-    if (FrameError e = buildIndex(progress)) {
+    const bool sameFile = index && index->path == path && index->fileSize == d->fileSize
+        && index->modifiedMs == d->modifiedMs && !index->byFrame.empty();
+    if (sameFile)
+        adoptIndex(*index);
+    else if (FrameError e = buildIndex(progress)) {
         d->close();
         m_pictures.clear();
         m_byFrame.clear();

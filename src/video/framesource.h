@@ -55,7 +55,12 @@ struct PictureEntry {
     bool secondField = false;
 };
 
-// Progress in percent; returns false to cancel.
+// The index of one video file as it was when indexed: handed from the source that indexed it to
+// other sources opening the same file (a background decoder, a proxy maker), which then need not
+// read the file through again.
+struct FrameIndex;
+
+// Progress in percent, told after every packet read (so keep it cheap); returns false to cancel.
 using IndexProgress = std::function<bool(int percent)>;
 
 class FrameSource {
@@ -67,6 +72,12 @@ public:
 
     // Opens `path` and indexes every picture. Safe to call from any one thread at a time.
     FrameError open(const QString& path, const IndexProgress& progress = {});
+    // Opens `path` with `index`, made by another source that opened it; when the file has changed
+    // since (or the index is of another file, or null) it is indexed anew, as open() does.
+    FrameError openIndexed(const QString& path, const std::shared_ptr<const FrameIndex>& index,
+        const IndexProgress& progress = {});
+    // A copy of this source's index for openIndexed(); null when not open.
+    std::shared_ptr<const FrameIndex> shareIndex() const;
     bool isOpen() const;
 
     std::int32_t frameCount() const { return static_cast<std::int32_t>(m_byFrame.size()); }
@@ -100,6 +111,7 @@ public:
 private:
     struct Impl;
     FrameError buildIndex(const IndexProgress& progress);
+    void adoptIndex(const FrameIndex& index);
     FrameError seekFor(std::int32_t decodeIndex);
     FrameError feedUntil(std::int32_t target, std::int32_t first, std::int32_t startAt,
         const std::function<void(std::shared_ptr<const Frame>)>& sink);

@@ -21,6 +21,21 @@ constexpr std::int32_t kNotAFrame = -1;
 
 QString avError(int code);
 
+struct FrameIndex {
+    // The file indexed: the index holds for it as long as its size and modification time stay.
+    QString path;
+    std::int64_t fileSize = -1;
+    std::int64_t modifiedMs = 0;
+    std::vector<PictureEntry> pictures;
+    std::vector<std::int32_t> byFrame;
+    std::vector<double> times;
+    std::vector<std::int32_t> groupStart;
+    std::vector<std::int32_t> startKey;
+    std::vector<std::int64_t> seekPos;
+    std::vector<std::int32_t> sameUntil;
+    std::vector<std::int32_t> shows;
+};
+
 struct FrameSource::Impl {
     AVFormatContext* fmt = nullptr;
     AVCodecContext* dec = nullptr;
@@ -30,6 +45,8 @@ struct FrameSource::Impl {
     AVFrame* frame = nullptr;
     int stream = -1;
     QString path;
+    std::int64_t fileSize = -1; // as the file was when indexed
+    std::int64_t modifiedMs = 0;
     bool byteSeek = false;
     bool mpegVideo = false;
     bool mpeg4 = false;

@@ -75,10 +75,13 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
     AVFormatContext* fmt = d->fmt;
     AVStream* st = fmt->streams[d->stream];
     const std::int64_t fileSize = fmt->pb ? avio_size(fmt->pb) : -1;
-    int lastPercent = -1;
+    int percent = 0;
     std::int64_t lastPos = -1;
     std::vector<int> types; // MPEG picture coding types: 1 I, 2 P, 3 B; 0 unknown
     std::vector<bool> corrupt;
+    // Pictures the container marks to be decoded but not shown: those before the start of an
+    // edit list (an MP4 file cut by copying packets begins at the keyframe before the cut).
+    std::vector<bool> hidden;
     mpeg4::StreamState vol;
     bool packedChain = false;
     std::int64_t packetsRead = 0;
@@ -120,6 +123,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             if (aviSlots && e.dts != INT64_MIN) {
                 if (lastSlot != INT64_MIN)
                     addEmptySlots(m_pictures, types, corrupt, lastPos, lastSlot, e.dts);
+                hidden.resize(m_pictures.size(), false);
                 lastSlot = std::max(lastSlot, e.dts);
             }
             const bool isCorrupt = d->pkt->flags & AV_PKT_FLAG_CORRUPT;
@@ -127,6 +131,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
             if (d->mpeg4) {
                 addMpeg4Pictures(m_pictures, e, d->pkt->data, d->pkt->size, discard, isCorrupt, vol,
                     packedChain, types, corrupt);
+                hidden.resize(m_pictures.size(), discard);
             } else {
                 bool picture = true;
                 int type = 0;
@@ -199,17 +204,18 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
                     m_pictures.push_back(e);
                     types.push_back(type);
                     corrupt.push_back(isCorrupt);
+                    hidden.push_back(discard);
                 }
             }
         }
         av_packet_unref(d->pkt);
-        if (progress && fileSize > 0 && lastPos >= 0) {
-            const int percent = static_cast<int>(std::clamp<std::int64_t>(lastPos * 100 / fileSize, 0, 99));
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                if (!progress(percent))
-                    return { FrameErrorKind::Cancelled, QStringLiteral("the open was cancelled") };
-            }
+        // Asked after every packet, not only when the percentage moves: a cancel is seen at once
+        // even on a thread that gets little processor time.
+        if (progress) {
+            if (fileSize > 0 && lastPos >= 0)
+                percent = static_cast<int>(std::clamp<std::int64_t>(lastPos * 100 / fileSize, 0, 99));
+            if (!progress(percent))
+                return { FrameErrorKind::Cancelled, QStringLiteral("the open was cancelled") };
         }
     }
     // A first field at the end without its second is not shown either.
@@ -219,6 +225,11 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
     // An AVI file is read as its index says; a damaged index reads other pictures than the file holds.
     if (!std::strcmp(fmt->iformat->name, "avi")) {
         const auto chunks = countAviChunks(d->path, d->stream);
+        if (chunks && chunks->tooDeep)
+            return { FrameErrorKind::NotSupported,
+                QStringLiteral("its lists of chunks nest more than %1 deep, deeper than any AVI writer "
+                               "nests them (a damaged or crafted file)")
+                    .arg(kMaxAviListDepth) };
         if (chunks && chunks->hasIndex && chunks->nonEmpty != packetsRead)
             return { FrameErrorKind::NotSupported,
                 QStringLiteral(
@@ -235,6 +246,7 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
         m_pictures.pop_back();
         types.pop_back();
         corrupt.pop_back();
+        hidden.pop_back();
         cutShort = true;
     }
     if (m_pictures.empty())
@@ -245,8 +257,11 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
 
     // A recording cut out of a longer one starts mid-group: frames start at the first keyframe,
     // and the pictures before it, which refer to pictures that are not in the file, are no frames.
-    auto firstKeyIt = std::find_if(m_pictures.begin(), m_pictures.end(),
-        [](const PictureEntry& e) { return e.key && e.presentation != kNotAFrame; });
+    // A keyframe the container hides (before an edit list's start) is decoded all the same, and
+    // the shown pictures after it in decode order refer to it: decoding starts there.
+    auto firstKeyIt = std::find_if(m_pictures.begin(), m_pictures.end(), [&](const PictureEntry& e) {
+        return e.key && (e.presentation != kNotAFrame || hidden[&e - m_pictures.data()]);
+    });
     if (firstKeyIt == m_pictures.end()) // no keyframes marked at all: decoding starts at the beginning
         firstKeyIt = std::find_if(m_pictures.begin(), m_pictures.end(),
             [](const PictureEntry& e) { return e.presentation != kNotAFrame; });
@@ -294,8 +309,16 @@ FrameError FrameSource::buildIndex(const IndexProgress& progress)
         return { FrameErrorKind::NotSupported,
             QStringLiteral("its pictures carry too few timestamps to be put in order") };
     }
-    // Pictures shown before the first keyframe refer to one that is not in the file either.
-    const auto keyAt = std::find(order.begin(), order.end(), firstKey);
+    // Pictures shown before the first keyframe refer to one that is not in the file either. A
+    // hidden keyframe is not in the order: those shown before its time are the ones.
+    auto keyAt = std::find(order.begin(), order.end(), firstKey);
+    if (keyAt == order.end() && hidden[firstKey]) {
+        const std::int64_t keyPts = m_pictures[firstKey].pts;
+        const bool byPts = allPts && !d->mpegVideo && !d->mpeg4 && keyPts != INT64_MIN;
+        keyAt = !byPts ? order.begin() : std::find_if(order.begin(), order.end(), [&](std::int32_t i) {
+            return m_pictures[i].pts >= keyPts;
+        });
+    }
     for (auto it = order.begin(); it != keyAt && it != order.end(); ++it)
         m_pictures[*it].presentation = kNotAFrame;
     order.erase(order.begin(), keyAt);

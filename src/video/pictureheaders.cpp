@@ -192,8 +192,15 @@ namespace h264 {
             int last = 8;
             int next = 8;
             for (int j = 0; j < count && !b.over; ++j) {
-                if (next != 0)
-                    next = (last + b.se() + 256) % 256;
+                if (next != 0) {
+                    // A step is -128..127; any other is damage (and would overflow the sum).
+                    const int delta = b.se();
+                    if (delta < -128 || delta > 127) {
+                        b.over = true;
+                        return;
+                    }
+                    next = (last + delta + 256) % 256;
+                }
                 last = next == 0 ? last : next;
             }
         }

@@ -10,6 +10,10 @@ extern "C" {
 #include <QFile>
 
 #include <algorithm>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifdef __linux__
 #include <sched.h>
@@ -37,6 +41,17 @@ namespace {
 #else
         (void)idle;
 #endif
+    }
+
+    // Opens the note at `path` for reading (never through a link).
+    bool readNote(QFile& note, const QString& path)
+    {
+        const int fd = ProxyStore::openNoFollow(path, O_RDONLY);
+        if (fd >= 0 && note.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return true;
+        if (fd >= 0)
+            close(fd);
+        return false;
     }
 
     // The proxy's size: the source's proportions inside the box, even sides, never larger.
@@ -139,7 +154,8 @@ ProxyBuild findProxy(const QString& source, const ProxyOptions& options, std::in
     ProxyBuild result;
     const SourceIdentity id = SourceIdentity::of(source);
     const QString path = ProxyStore(options.folder, options.capBytes).pathFor(id);
-    if (id.size < 0 || !QFile::exists(path) || !ProxyReader::open(path, id, frameCount, &result.why))
+    if (id.size < 0 || !ProxyStore::isOwnFolder(options.folder) || !QFile::exists(path)
+        || !ProxyReader::open(path, id, frameCount, &result.why))
         return result;
     ProxyStore::touch(path);
     result.ok = true;
@@ -148,7 +164,8 @@ ProxyBuild findProxy(const QString& source, const ProxyOptions& options, std::in
     return result;
 }
 
-ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, const std::function<bool()>& cancelled)
+ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options,
+    const std::function<bool()>& cancelled, const std::shared_ptr<const FrameIndex>& index)
 {
     ProxyBuild result;
     auto stop = [&] { return cancelled && cancelled(); };
@@ -158,7 +175,7 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
         return result;
     }
     FrameSource src;
-    if (FrameError e = src.open(source, [&](int) { return !stop(); })) {
+    if (FrameError e = src.openIndexed(source, index, [&](int) { return !stop(); })) {
         result.why = e.message;
         return result;
     }
@@ -171,6 +188,10 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
         return result;
     }
 
+    if (const QString why = ProxyStore::makePrivateFolder(options.folder); !why.isEmpty()) {
+        result.why = why;
+        return result;
+    }
     const ProxyStore store(options.folder, options.capBytes);
     const QString path = store.pathFor(id);
     // A proxy that outgrew the cap is not tried again for the same video and a cap no larger: a
@@ -178,8 +199,8 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
     const QString tooLargeNote = path + QStringLiteral(".toolarge");
     const QByteArray noteText = QByteArray::number(static_cast<qlonglong>(id.size)) + ' '
         + QByteArray::number(static_cast<qlonglong>(id.modifiedMs)) + ' ';
-    if (QFile note(tooLargeNote); note.open(QIODevice::ReadOnly)) {
-        const QByteArray text = note.readAll();
+    if (QFile note; readNote(note, tooLargeNote)) {
+        const QByteArray text = note.read(64);
         if (text.startsWith(noteText) && text.mid(noteText.size()).toLongLong() >= options.capBytes) {
             result.why = QStringLiteral("the proxy would be larger than the cache's cap");
             return result;
@@ -195,10 +216,6 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
             return result;
         }
         QFile::remove(path); // stale or damaged: made again below
-    }
-    if (!QDir().mkpath(options.folder)) {
-        result.why = QStringLiteral("the proxy folder %1 cannot be made").arg(options.folder);
-        return result;
     }
 
     const auto [width, height] = proxySize(src.sourceWidth(), src.sourceHeight(), options);
@@ -218,7 +235,8 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
     ProxyWriter writer(path, header);
     bool tooLarge = false;
     auto write = [&](const AVPacket* p) {
-        if (!writer.add(static_cast<std::int32_t>(p->pts), (p->flags & AV_PKT_FLAG_KEY) != 0, p->data, p->size))
+        if (!writer.add(
+                static_cast<std::int32_t>(p->pts), (p->flags & AV_PKT_FLAG_KEY) != 0, p->data, p->size))
             return false;
         tooLarge = writer.bytes() > options.capBytes;
         return !tooLarge;
@@ -247,9 +265,11 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
         failed = !encoder.encode(nullptr, write) || expected != count || !writer.finish();
     if (failed) {
         if (tooLarge) {
-            QFile note(tooLargeNote);
-            if (note.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            const int fd = ProxyStore::openNoFollow(tooLargeNote, O_WRONLY | O_CREAT | O_TRUNC);
+            if (QFile note; fd >= 0 && note.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
                 note.write(noteText + QByteArray::number(static_cast<qlonglong>(options.capBytes)));
+            else if (fd >= 0)
+                close(fd);
         }
         result.why = tooLarge ? QStringLiteral("the proxy would be larger than the cache's cap")
             : !writer.ok()    ? writer.error()
@@ -270,75 +290,85 @@ ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options, c
     return result;
 }
 
-ProxyBuilder::ProxyBuilder(QString source, std::int32_t frameCount, ProxyOptions options)
-    : m_source(std::move(source))
-    , m_frameCount(frameCount)
-    , m_options(std::move(options))
+ProxyBuilder::ProxyBuilder(
+    QString source, std::int32_t frameCount, ProxyOptions options, std::shared_ptr<const FrameIndex> index)
+    : m_state(std::make_shared<State>())
 {
-    m_thread = std::thread([this] { run(); });
+    m_state->source = std::move(source);
+    m_state->frameCount = frameCount;
+    m_state->options = std::move(options);
+    m_state->index = std::move(index);
+    std::thread([state = m_state] { run(state); }).detach();
 }
 
 ProxyBuilder::~ProxyBuilder()
 {
     {
-        const std::lock_guard lock(m_lock);
-        m_stop = true;
+        const std::lock_guard lock(m_state->lock);
+        m_state->stop = true;
     }
-    m_wake.notify_all();
-    m_thread.join();
+    m_state->wake.notify_all();
 }
 
 QString ProxyBuilder::readyPath() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_result.ok && !m_remake ? m_result.path : QString();
+    const std::lock_guard lock(m_state->lock);
+    return m_state->result.ok && !m_state->remake ? m_state->result.path : QString();
 }
 
 bool ProxyBuilder::finished() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_finished;
+    const std::lock_guard lock(m_state->lock);
+    return m_state->finished;
 }
 
 QString ProxyBuilder::why() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_result.why;
+    const std::lock_guard lock(m_state->lock);
+    return m_state->result.why;
 }
 
 void ProxyBuilder::remake()
 {
     {
-        const std::lock_guard lock(m_lock);
-        m_remake = true;
-        m_finished = false;
+        const std::lock_guard lock(m_state->lock);
+        m_state->remake = true;
+        m_state->finished = false;
     }
-    m_wake.notify_all();
+    m_state->wake.notify_all();
 }
 
-void ProxyBuilder::run()
+void ProxyBuilder::run(const std::shared_ptr<State>& state)
 {
     lowerPriority(false);
+    const ProxyOptions& options = state->options;
+    const auto stopped = [&] {
+        if (options.gate)
+            options.gate();
+        return state->stop.load();
+    };
     bool first = true;
     for (;;) {
         ProxyBuild made;
         if (first)
-            made = findProxy(m_source, m_options, m_frameCount); // quick: no need to wait for idle time
-        if (!made.ok) {
-            lowerPriority(m_options.idleOnly);
-            made = findOrMakeProxy(m_source, m_options, [this] { return m_stop.load(); });
+            made = findProxy(
+                state->source, options, state->frameCount); // quick: no need to wait for idle time
+        if (!made.ok && !stopped()) {
+            lowerPriority(options.idleOnly);
+            made = findOrMakeProxy(state->source, options, stopped, state->index);
         }
         first = false;
-        std::unique_lock lock(m_lock);
-        m_result = std::move(made);
-        m_finished = true;
-        m_wake.wait(lock, [this] { return m_stop.load() || m_remake; });
-        if (m_stop.load())
+        std::unique_lock lock(state->lock);
+        state->index.reset(); // a remade proxy is made from a fresh index: the file may have changed
+        state->result = std::move(made);
+        state->finished = true;
+        state->wake.wait(lock, [&] { return state->stop.load() || state->remake; });
+        if (state->stop.load())
             return;
-        if (!m_result.path.isEmpty())
-            QFile::remove(m_result.path); // damaged: made again
-        m_result = {};
-        m_remake = false;
+        if (!state->result.path.isEmpty())
+            QFile::remove(state->result.path); // damaged: made again
+        state->result = {};
+        state->remake = false;
     }
 }
 

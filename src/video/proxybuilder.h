@@ -6,6 +6,7 @@
 // damaged) is removed and made again; only a finished, checked proxy is ever offered.
 #pragma once
 
+#include "framesource.h"
 #include "proxystore.h"
 
 #include <QString>
@@ -14,8 +15,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace rira {
 
@@ -33,6 +34,9 @@ struct ProxyOptions {
     // Proxies are made only with time nothing else wants (Linux's idle scheduling class); off,
     // they are made at a lowered priority like the background decoder's.
     bool idleOnly = true;
+    // Called before each packet or frame of work on the maker's thread (tests make it block, to
+    // stand for a thread that gets no processor time); empty: nothing.
+    std::function<void()> gate;
 };
 
 struct ProxyBuild {
@@ -48,15 +52,22 @@ struct ProxyBuild {
 ProxyBuild findProxy(const QString& source, const ProxyOptions& options, std::int32_t frameCount);
 
 // Finds the checked proxy of `source`, or makes it; `cancel` stops the work (the half-made file
-// is dropped). Runs on the calling thread.
-ProxyBuild findOrMakeProxy(
-    const QString& source, const ProxyOptions& options, const std::function<bool()>& cancelled = {});
+// is dropped). `index`: the source's, when it was opened already (else it is indexed anew). Runs
+// on the calling thread.
+ProxyBuild findOrMakeProxy(const QString& source, const ProxyOptions& options,
+    const std::function<bool()>& cancelled = {}, const std::shared_ptr<const FrameIndex>& index = nullptr);
 
 class ProxyBuilder {
 public:
-    // `frameCount`: the video's, from its index (a proxy already there is found without indexing).
-    ProxyBuilder(QString source, std::int32_t frameCount, ProxyOptions options);
-    ~ProxyBuilder(); // stops the work
+    // `frameCount`: the video's, from its index (a proxy already there is found without indexing);
+    // `index`: that index, so that making a proxy does not read the video through again (null:
+    // indexed anew).
+    ProxyBuilder(QString source, std::int32_t frameCount, ProxyOptions options,
+        std::shared_ptr<const FrameIndex> index = nullptr);
+    // Tells the work to stop and returns at once, never waiting for the thread: at the idle
+    // priority it may get no processor time while the cores are busy. The thread ends on its own
+    // at its next packet or frame (the half-made file dropped); it owns all it still touches.
+    ~ProxyBuilder();
     ProxyBuilder(const ProxyBuilder&) = delete;
     ProxyBuilder& operator=(const ProxyBuilder&) = delete;
 
@@ -70,18 +81,22 @@ public:
     void remake();
 
 private:
-    void run();
+    // Shared by the builder and its thread, which outlives the builder when stopped while busy.
+    struct State {
+        QString source;
+        std::int32_t frameCount = 0;
+        ProxyOptions options;
+        std::shared_ptr<const FrameIndex> index; // dropped once used
+        mutable std::mutex lock;
+        std::condition_variable wake;
+        ProxyBuild result;
+        bool finished = false;
+        bool remake = false;
+        std::atomic<bool> stop { false };
+    };
+    static void run(const std::shared_ptr<State>& state);
 
-    const QString m_source;
-    const std::int32_t m_frameCount;
-    const ProxyOptions m_options;
-    mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    ProxyBuild m_result;
-    bool m_finished = false;
-    bool m_remake = false;
-    std::atomic<bool> m_stop { false };
-    std::thread m_thread;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace rira

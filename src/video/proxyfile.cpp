@@ -1,4 +1,5 @@
 #include "proxyfile.h"
+#include "proxystore.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,9 +11,13 @@ extern "C" {
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace rira {
 
@@ -141,28 +146,47 @@ QString SourceIdentity::key() const
 {
     // By path alone: a changed video finds its old proxy in the same place, sees that the
     // identity in it differs and replaces it, so no stale proxy lingers.
-    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).left(8).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).left(8).toHex());
 }
 
 // Writing.
 
 ProxyWriter::ProxyWriter(const QString& path, const ProxyHeader& header)
-    : m_file(std::make_unique<QSaveFile>(path))
+    : m_file(std::make_unique<QFile>())
+    , m_path(path)
     , m_header(header)
 {
     m_index.reserve(static_cast<std::size_t>(std::max(header.frameCount, 0)));
-    if (!m_file->open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("%1 cannot be written (%2)").arg(path, m_file->errorString());
+    // A name of its own, made exclusively (never an existing file or a link planted there), in the
+    // same folder so that the rename at the end is atomic.
+    QByteArray name = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0 || !m_file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        m_error = QStringLiteral("%1 cannot be written (%2)").arg(path, qt_error_string(errno));
+        if (fd >= 0) {
+            close(fd);
+            unlink(name.constData());
+        }
         return;
     }
+    m_temp = QFile::decodeName(name);
     const QByteArray h = headerBytes(header);
     write(h.constData(), h.size());
 }
 
 ProxyWriter::~ProxyWriter()
 {
-    if (m_file && m_file->isOpen())
-        m_file->cancelWriting();
+    drop();
+}
+
+void ProxyWriter::drop()
+{
+    if (m_file->isOpen())
+        m_file->close();
+    if (!m_temp.isEmpty())
+        unlink(QFile::encodeName(m_temp).constData());
+    m_temp.clear();
 }
 
 bool ProxyWriter::write(const void* data, std::int64_t size)
@@ -170,8 +194,8 @@ bool ProxyWriter::write(const void* data, std::int64_t size)
     if (!ok())
         return false;
     if (m_file->write(static_cast<const char*>(data), size) != size) {
-        m_error = QStringLiteral("%1 cannot be written (%2)").arg(m_file->fileName(), m_file->errorString());
-        m_file->cancelWriting();
+        m_error = QStringLiteral("%1 cannot be written (%2)").arg(m_path, m_file->errorString());
+        drop();
         return false;
     }
     m_bytes += size;
@@ -184,14 +208,16 @@ bool ProxyWriter::add(std::int32_t frame, bool key, const std::uint8_t* data, in
         return false;
     const std::int32_t expected = static_cast<std::int32_t>(m_index.size());
     if (frame != expected || size <= 0 || (expected == 0 && !key)) {
-        m_error = QStringLiteral("the proxy received frame %1 where frame %2 was due").arg(frame).arg(expected);
-        m_file->cancelWriting();
+        m_error
+            = QStringLiteral("the proxy received frame %1 where frame %2 was due").arg(frame).arg(expected);
+        drop();
         return false;
     }
     const std::int64_t at = m_bytes;
     if (!write(data, size))
         return false;
-    m_index.push_back({ at, static_cast<std::uint32_t>(size), crc32(data, static_cast<std::size_t>(size)), frame, key });
+    m_index.push_back(
+        { at, static_cast<std::uint32_t>(size), crc32(data, static_cast<std::size_t>(size)), frame, key });
     return true;
 }
 
@@ -200,8 +226,10 @@ bool ProxyWriter::finish()
     if (!ok())
         return false;
     if (static_cast<std::int32_t>(m_index.size()) != m_header.frameCount) {
-        m_error = QStringLiteral("the proxy holds %1 frames, the video %2").arg(m_index.size()).arg(m_header.frameCount);
-        m_file->cancelWriting();
+        m_error = QStringLiteral("the proxy holds %1 frames, the video %2")
+                      .arg(m_index.size())
+                      .arg(m_header.frameCount);
+        drop();
         return false;
     }
     Out index;
@@ -216,11 +244,24 @@ bool ProxyWriter::finish()
     trailer.u64(static_cast<std::uint64_t>(m_bytes));
     trailer.u32(crc32(index.bytes.constData(), static_cast<std::size_t>(index.bytes.size())));
     trailer.raw(kEndMagic, sizeof kEndMagic);
-    if (!write(index.bytes.constData(), index.bytes.size()) || !write(trailer.bytes.constData(), trailer.bytes.size()))
+    if (!write(index.bytes.constData(), index.bytes.size())
+        || !write(trailer.bytes.constData(), trailer.bytes.size()))
         return false;
-    if (!m_file->commit()) { // flushes to disk, then renames into place
-        m_error = QStringLiteral("%1 cannot be written (%2)").arg(m_file->fileName(), m_file->errorString());
+    // On disk before it is put in place; the rename replaces a link at the name, never follows it.
+    const QByteArray temp = QFile::encodeName(m_temp);
+    const QByteArray final = QFile::encodeName(m_path);
+    if (!m_file->flush() || fsync(m_file->handle()) != 0
+        || rename(temp.constData(), final.constData()) != 0) {
+        m_error = QStringLiteral("%1 cannot be written (%2)").arg(m_path, qt_error_string(errno));
+        drop();
         return false;
+    }
+    m_file->close();
+    m_temp.clear();
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    if (const int dir = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        fsync(dir); // the rename itself on disk
+        close(dir);
     }
     return true;
 }
@@ -259,9 +300,12 @@ std::unique_ptr<ProxyReader> ProxyReader::open(
     };
     std::unique_ptr<ProxyReader> r(new ProxyReader());
     QFile& f = r->d->file;
-    f.setFileName(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot be read"));
+    const int fd = ProxyStore::openNoFollow(path, O_RDONLY);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            close(fd);
+        return fail(QStringLiteral("cannot be read (or is not a plain file)"));
+    }
     const qint64 fileSize = f.size();
     const QByteArray head = f.read(64 + kMaxExtradata);
     In in(head);
@@ -286,6 +330,8 @@ std::unique_ptr<ProxyReader> ProxyReader::open(
     const qint64 dataStart = in.at();
     if (!h.source.sameFile(source))
         return fail(QStringLiteral("was made from another version of the video"));
+    if (frameCount <= 0)
+        return fail(QStringLiteral("is for a video without frames"));
     if (h.frameCount != frameCount)
         return fail(QStringLiteral("holds %1 frames, the video %2").arg(h.frameCount).arg(frameCount));
     if (h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide)
@@ -300,7 +346,8 @@ std::unique_ptr<ProxyReader> ProxyReader::open(
     const auto indexAt = static_cast<qint64>(t.u64());
     const std::uint32_t indexCrc = t.u32();
     t.raw(magic, sizeof magic);
-    if (!t.ok() || std::memcmp(magic, kEndMagic, sizeof magic) != 0 || indexAt + indexBytes + kTrailerBytes != fileSize)
+    if (!t.ok() || std::memcmp(magic, kEndMagic, sizeof magic) != 0
+        || indexAt != fileSize - indexBytes - kTrailerBytes)
         return fail(QStringLiteral("is cut short"));
     if (!f.seek(indexAt))
         return fail(QStringLiteral("cannot be read"));
@@ -317,13 +364,17 @@ std::unique_ptr<ProxyReader> ProxyReader::open(
         e.crc = ix.u32();
         e.frame = static_cast<std::int32_t>(ix.u32());
         e.key = ix.u8() != 0;
-        if (e.frame != n || e.offset < dataStart || e.size == 0 || e.offset + e.size > indexAt || (n == 0 && !e.key))
+        if (e.frame != n || e.offset < dataStart || e.size == 0 || e.offset > indexAt - e.size
+            || (n == 0 && !e.key))
             return fail(QStringLiteral("has a damaged index"));
     }
 
-    const AVCodec* codec = avcodec_find_decoder(static_cast<AVCodecID>(h.codecId));
+    // Only what the proxy maker writes: any other decoder would be handed bytes nobody checked.
+    const AVCodec* codec = h.codecId == AV_CODEC_ID_H264 || h.codecId == AV_CODEC_ID_MPEG4
+        ? avcodec_find_decoder(static_cast<AVCodecID>(h.codecId))
+        : nullptr;
     if (!codec)
-        return fail(QStringLiteral("is in a format this program cannot decode"));
+        return fail(QStringLiteral("is in a format the proxy maker does not write"));
     Impl& d = *r->d;
     d.dec = avcodec_alloc_context3(codec);
     d.dec->width = h.width;
@@ -331,7 +382,8 @@ std::unique_ptr<ProxyReader> ProxyReader::open(
     d.dec->thread_count = 1; // a few small pictures: threads would only add their start-up delay
     d.dec->flags |= AV_CODEC_FLAG_LOW_DELAY; // pictures come out as they go in (no B pictures)
     if (!h.extradata.empty()) {
-        d.dec->extradata = static_cast<std::uint8_t*>(av_mallocz(h.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        d.dec->extradata
+            = static_cast<std::uint8_t*>(av_mallocz(h.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
         std::memcpy(d.dec->extradata, h.extradata.data(), h.extradata.size());
         d.dec->extradata_size = static_cast<int>(h.extradata.size());
     }
@@ -377,7 +429,8 @@ FrameResult ProxyReader::getFrame(std::int32_t n, int width, int height)
     if (m_damaged)
         return { nullptr, { FrameErrorKind::CannotDecode, QStringLiteral("the proxy is damaged") } };
     if (n < 0 || n >= frameCount())
-        return { nullptr, { FrameErrorKind::CannotDecode, QStringLiteral("frame %1 is outside the proxy").arg(n) } };
+        return { nullptr,
+            { FrameErrorKind::CannotDecode, QStringLiteral("frame %1 is outside the proxy").arg(n) } };
     std::int32_t from = n;
     while (from > 0 && !m_index[static_cast<std::size_t>(from)].key)
         --from;
@@ -425,7 +478,8 @@ FrameResult ProxyReader::getFrame(std::int32_t n, int width, int height)
         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d->sws) {
         av_frame_unref(f);
-        return { nullptr, { FrameErrorKind::CannotDecode, QStringLiteral("the proxy's pictures cannot be converted") } };
+        return { nullptr,
+            { FrameErrorKind::CannotDecode, QStringLiteral("the proxy's pictures cannot be converted") } };
     }
     auto out = std::make_shared<Frame>();
     out->number = n;

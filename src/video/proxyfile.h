@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-class QSaveFile;
+class QFile;
 
 namespace rira {
 
@@ -82,7 +82,11 @@ private:
     using Entry = ProxyIndexEntry;
     bool write(const void* data, std::int64_t size);
 
-    std::unique_ptr<QSaveFile> m_file;
+    void drop(); // closes and removes the temporary file
+
+    std::unique_ptr<QFile> m_file; // a temporary file beside `m_path`, renamed into place at the end
+    QString m_path;
+    QString m_temp;
     ProxyHeader m_header;
     std::vector<Entry> m_index;
     std::int64_t m_bytes = 0;

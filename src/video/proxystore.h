@@ -32,6 +32,18 @@ public:
     // Bytes the proxies in the folder take.
     std::int64_t usedBytes() const;
 
+    // Others may write where the cache lies (a shared home, a planted link), so the folder is
+    // trusted only when it is the user's own and the files in it are opened without following
+    // links.
+    // Makes `folder` (and the folders above it) when missing, for the user alone (mode 0700), and
+    // checks that it is a folder (not a link) owned by the user; "" when so, else why not.
+    static QString makePrivateFolder(const QString& folder);
+    // Whether `folder` exists as a folder (not a link) owned by the user.
+    static bool isOwnFolder(const QString& folder);
+    // Opens the file at `path` with open(2)'s `flags`, never through a link at that name; -1 on
+    // failure (a link included). New files get mode 0600.
+    static int openNoFollow(const QString& path, int flags);
+
 private:
     QString m_folder;
     std::int64_t m_cap;

@@ -15,11 +15,20 @@ void Track(const std::uint8_t* data, std::size_t size);
 void NumberText(const std::uint8_t* data, std::size_t size);
 // The bytes as a video file in memory-backed storage: opened, indexed, and a few frames decoded.
 void Video(const std::uint8_t* data, std::size_t size);
+// The picture header readers behind the index: the first byte picks the H.264 NAL length size
+// (0 start codes, 1..4), the rest is a packet read by every reader; values stay within their fields.
+void Headers(const std::uint8_t* data, std::size_t size);
+// The bytes as a proxy file in the cache folder, read for the source and frame count its header
+// names: refused with a reason, or each frame asked for comes whole with its own number.
+void Proxy(const std::uint8_t* data, std::size_t size);
 // The log's recovery journal reader on the bytes as a journal file: a refusal says where; a journal
 // it accepts, written back, reads again the same and writes again the same bytes.
 void Journal(const std::uint8_t* data, std::size_t size);
 // The CSV writer's quoting, as a round trip through an RFC 4180 reader: the bytes (as UTF-8) split
 // into rows at 0x1E and into fields at 0x1F; the first byte chooses plain rows or whole log entries.
 void Csv(const std::uint8_t* data, std::size_t size);
+// The CSV log reader on the bytes as a CSV log: a refusal says where; a log it accepts, exported again
+// and read back, exports to the same bytes.
+void CsvLog(const std::uint8_t* data, std::size_t size);
 
 } // namespace rira::fuzz

@@ -45,7 +45,9 @@ namespace {
         sparse.fixation = QStringLiteral("1");
         sparse.memo = QStringLiteral("😀 \u0001");
         sparse.loggedAt = QDateTime(QDate(2026, 12, 16), QTime(2, 50, 0), Qt::UTC);
-        j.lines = { { full, 1 }, { sparse, 3 }, { sparse, -1 } };
+        j.lines = { { full, 1, j.paragraphs[1] }, { sparse, 3, std::nullopt }, { sparse, -1, QStringLiteral("gone \"line\"") } };
+        j.fileSaved = FileIdentity { 812, QDateTime(QDate(2026, 12, 16), QTime(2, 50, 11, 5), Qt::OffsetFromUTC, 3600),
+            "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08" };
         return j;
     }
 
@@ -61,12 +63,17 @@ namespace {
         EXPECT_EQ(j.dataFile, written.dataFile);
         EXPECT_EQ(j.filePath, written.filePath);
         EXPECT_EQ(j.fileFormat, written.fileFormat);
+        ASSERT_TRUE(j.fileSaved);
+        EXPECT_EQ(j.fileSaved->size, written.fileSaved->size);
+        EXPECT_EQ(j.fileSaved->modified, written.fileSaved->modified);
+        EXPECT_EQ(j.fileSaved->sha256, written.fileSaved->sha256);
         EXPECT_EQ(j.cursor, written.cursor);
         EXPECT_EQ(j.paragraphs, written.paragraphs);
         ASSERT_EQ(j.lines.size(), written.lines.size());
         for (std::size_t i = 0; i < j.lines.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(j.lines[i].paragraph, written.lines[i].paragraph);
+            EXPECT_EQ(j.lines[i].text, written.lines[i].text);
             EXPECT_TRUE(j.lines[i].entry == written.lines[i].entry);
             EXPECT_EQ(j.lines[i].entry.latitude, written.lines[i].entry.latitude); // to the last bit
             EXPECT_EQ(j.lines[i].entry.loggedAt.offsetFromUtc(), written.lines[i].entry.loggedAt.offsetFromUtc());
@@ -89,6 +96,9 @@ namespace {
             { R"({"version": 1})", "format: not a fixation log journal (format: none given)" },
             { replaced("\"version\":1", "\"version\":2"), "version: written by a newer version" },
             { replaced("\"version\":1", "\"version\":\"1\""), "version: expected a whole number" },
+            { replaced("\"file_saved\":{\"size\":812", "\"file_saved\":{\"size\":-1"), "file_saved.size: expected a whole number" },
+            { replaced("\"file_saved\":{", "\"file_saved\":7,\"x\":{"), "file_saved: expected an object or null" },
+            { replaced("\"text\":\"gone", "\"text\":7,\"x\":\"gone"), "lines[2].text: expected a text" },
             { replaced("\"memo\":\"glance\"", "\"memo\":7"), "lines[0].entry.memo: expected a text" },
             { replaced("{\"paragraph\":3,", "{\"paragraph\":5,"), "lines[1].paragraph: expected a whole number from -1 to 4" },
             { replaced("{\"paragraph\":3,", "{\"paragraph\":1,"), "lines[1].paragraph: paragraph 1 is given to two lines" },
@@ -103,6 +113,8 @@ namespace {
             EXPECT_FALSE(read.journal);
             EXPECT_TRUE(read.error.startsWith(QString::fromUtf8(expected)) || read.error.contains(QString::fromUtf8(expected)))
                 << read.error.toStdString();
+            // Only a newer version's journal is one to leave for that version.
+            EXPECT_EQ(read.newerVersion, QByteArray(expected).startsWith("version: written by a newer"));
         }
     }
 

@@ -103,6 +103,12 @@ namespace {
         QTemporaryDir m_dir;
         ScriptedDialogs m_dialogs;
         LogDocument m_log { m_dialogs, nullptr };
+        LogWindow m_window;
+        // The window shows the document as the viewer's does.
+        const bool m_attached = [this] {
+            m_window.attach(&m_log);
+            return true;
+        }();
     };
 
     TEST_F(LogDocumentTest, BeginsEmptyHiddenAndWithoutAFile)
@@ -113,10 +119,9 @@ namespace {
         EXPECT_FALSE(m_log.isModified());
         EXPECT_EQ(m_log.plainText(), "");
         EXPECT_EQ(m_log.filePath(), "");
-        ASSERT_NE(m_log.window(), nullptr);
-        EXPECT_FALSE(m_log.window()->isVisible());
+                EXPECT_FALSE(m_window.isVisible());
 
-        QPlainTextEdit* editor = m_log.window()->findChild<QPlainTextEdit*>(QStringLiteral("logText"));
+        QPlainTextEdit* editor = m_window.findChild<QPlainTextEdit*>(QStringLiteral("logText"));
         ASSERT_NE(editor, nullptr);
         EXPECT_FALSE(editor->isReadOnly());
         EXPECT_TRUE(QFontInfo(editor->font()).fixedPitch());
@@ -297,7 +302,7 @@ namespace {
         EXPECT_EQ(m_log.plainText(), "a\nb\nc\n");
 
         // The analyst clicks into the start of line "b".
-        QPlainTextEdit* editor = m_log.window()->editor();
+        QPlainTextEdit* editor = m_window.editor();
         QTextCursor cursor(editor->document()->findBlockByNumber(1));
         editor->setTextCursor(cursor);
 
@@ -325,19 +330,19 @@ namespace {
     TEST_F(LogDocumentTest, ClosingTheWindowHidesItAndKeepsTheLog)
     {
         writeHeaderAndLine(QStringLiteral("line"));
-        QSignalSpy hidden(&m_log, &LogDocument::windowHidden);
-        m_log.ShowServer();
-        EXPECT_TRUE(m_log.window()->isVisible());
-        EXPECT_EQ(m_log.window()->windowTitle(), "Fixation Log");
+        QSignalSpy hidden(&m_window, &LogWindow::hiddenByUser);
+        m_window.show();
+        EXPECT_TRUE(m_window.isVisible());
+        EXPECT_EQ(m_window.windowTitle(), "Fixation Log");
 
-        m_log.window()->close();
-        EXPECT_FALSE(m_log.window()->isVisible());
+        m_window.close();
+        EXPECT_FALSE(m_window.isVisible());
         EXPECT_EQ(hidden.count(), 1);
         EXPECT_TRUE(m_log.isOpen());
         EXPECT_EQ(QString::fromUtf8(expectedText({ "line" })), m_log.plainText());
 
-        m_log.ShowServer();
-        EXPECT_TRUE(m_log.window()->isVisible());
+        m_window.show();
+        EXPECT_TRUE(m_window.isVisible());
     }
 
     TEST_F(LogDocumentTest, QuitDropsTheDocumentAndTheNextLogAsksAgain)
@@ -345,12 +350,12 @@ namespace {
         writeHeaderAndLine(QStringLiteral("line"));
         m_dialogs.answers.push_back({ pathIn(QStringLiteral("one.txt")), kTextFilter });
         ASSERT_TRUE(m_log.SaveDocument().ok);
-        m_log.ShowServer();
-        QSignalSpy hidden(&m_log, &LogDocument::windowHidden);
+        m_window.show();
+        QSignalSpy hidden(&m_window, &LogWindow::hiddenByUser);
 
         m_log.QuitServer();
         EXPECT_FALSE(m_log.isOpen());
-        EXPECT_FALSE(m_log.window()->isVisible());
+        EXPECT_EQ(m_window.editor()->toPlainText(), "");
         EXPECT_EQ(hidden.count(), 0);
         EXPECT_EQ(m_log.plainText(), "");
         EXPECT_FALSE(m_log.SaveDocument().ok);
@@ -371,7 +376,7 @@ namespace {
         m_dialogs.answers.push_back({ pathIn(QStringLiteral("edit.txt")), kTextFilter });
         ASSERT_TRUE(m_log.SaveDocument().ok);
         EXPECT_FALSE(m_log.isModified());
-        m_log.window()->editor()->appendPlainText(QStringLiteral("note"));
+        m_window.editor()->appendPlainText(QStringLiteral("note"));
         EXPECT_TRUE(m_log.isModified());
     }
 

@@ -146,7 +146,7 @@ namespace {
     {
         dialogs.saveAnswers.push_back({ logPath, kTextFilter });
         logData(QStringLiteral("one"));
-        QPlainTextEdit* editor = log()->window()->editor();
+        QPlainTextEdit* editor = logWindow()->editor();
         editor->setFocus();
         QTest::keyClicks(editor, QStringLiteral("a note"));
         EXPECT_FALSE(journal()->paragraphs.join(QLatin1Char('\n')).contains(QStringLiteral("a note")));
@@ -158,7 +158,7 @@ namespace {
         dialogs.saveAnswers.push_back({ logPath, kTextFilter });
         logData(QStringLiteral("first"));
         logData(QStringLiteral("second"));
-        QPlainTextEdit* editor = log()->window()->editor();
+        QPlainTextEdit* editor = logWindow()->editor();
         // The analyst selects the first data line, to copy it.
         QTextCursor selection(editor->document()->findBlockByNumber(6));
         selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -239,7 +239,6 @@ namespace {
             const char* reason;
         } cases[] = {
             { R"({"format":"riradurid-fixation-log-journal","version":1,"viewer_pid":12,"writ)", "line 1, column" },
-            { R"({"format":"riradurid-fixation-log-journal","version":9})", "newer version" },
             { "PK\x03\x04 not ours", "line 1, column" },
         };
         for (const auto& c : cases) {
@@ -288,7 +287,7 @@ namespace {
         dialogs.askAnswers = { 0 }; // Recover
         openWindow();
         ASSERT_TRUE(window->state().blnLogOpen);
-        EXPECT_TRUE(log()->window()->isVisible());
+        EXPECT_TRUE(logWindow()->isVisible());
         loadTrack(track);
         EXPECT_TRUE(window->state().blnLogOpen);
         logData(QStringLiteral("after the crash"));

@@ -6,8 +6,20 @@
 #include "windowfixture.h"
 
 #include "log/logdocument.h"
+#include "log/logwindow.h"
+
+#include <QApplication>
 
 namespace rira::test {
+
+inline LogWindow* FindLogWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<LogWindow*>(w))
+            return found;
+    }
+    return nullptr;
+}
 
 class LogWindowTest : public WindowTest {
 protected:
@@ -33,6 +45,8 @@ protected:
         dialogs.saveAnswers.push_back({ path, filter });
     }
     LogDocument* log() const { return window->state().objLogApp; }
+    // The window that shows the log (a window of its own, beside the viewer's).
+    static LogWindow* logWindow() { return FindLogWindow(); }
     QString documentText() const { return log() ? log()->plainText() : QString(); }
     // A file's text, or "<missing>".
     static QString read(const QString& path)

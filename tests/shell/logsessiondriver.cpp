@@ -48,6 +48,15 @@ void typeText(QWidget* widget, const QString& text)
     }
 }
 
+LogWindow* logWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<LogWindow*>(w))
+            return found;
+    }
+    return nullptr;
+}
+
 class Driver : public QObject {
 public:
     Driver(frmMediaViewer& window, test::ScriptedDialogs& dialogs)
@@ -109,7 +118,7 @@ private:
                 = command == QLatin1String("undo") ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
             QTest::keyClick(picture, Qt::Key_Z, modifiers);
         } else if (command == QLatin1String("type")) {
-            QPlainTextEdit* editor = m_window.state().objLogApp->window()->editor();
+            QPlainTextEdit* editor = logWindow()->editor();
             editor->setFocus();
             typeText(editor, argument);
         } else if (command == QLatin1String("wait")) {

@@ -38,7 +38,7 @@ namespace {
         EXPECT_TRUE(window->state().blnLogOpen);
         EXPECT_TRUE(button("cmdSaveDataLog")->isEnabled());
         ASSERT_NE(log(), nullptr);
-        EXPECT_TRUE(log()->window()->isVisible());
+        EXPECT_TRUE(logWindow()->isVisible());
         EXPECT_EQ(read(logPath), kHeader.arg(QString(), track) + QStringLiteral("04   3  0243.61   1234    412  glance at sign\n"));
         EXPECT_EQ(text("txtFixation"), QStringLiteral("3"));
         EXPECT_EQ(text("txtMemo"), QStringLiteral("glance at sign"));
@@ -216,15 +216,15 @@ namespace {
     {
         answerSave(logPath);
         logData(QStringLiteral("one"));
-        LogWindow* logWindow = log()->window();
-        ASSERT_TRUE(logWindow->isVisible());
-        logWindow->close();
-        EXPECT_FALSE(logWindow->isVisible());
+        LogWindow* shown = logWindow();
+        ASSERT_TRUE(shown->isVisible());
+        shown->close();
+        EXPECT_FALSE(shown->isVisible());
         EXPECT_TRUE(window->state().blnLogOpen);
         logData(QStringLiteral("two"));
         EXPECT_TRUE(documentText().endsWith(QStringLiteral("  two\n")));
         window->findChild<QAction*>(QStringLiteral("mnuShowLog"))->trigger();
-        EXPECT_TRUE(logWindow->isVisible());
+        EXPECT_TRUE(shown->isVisible());
     }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Frame-exact access through FrameSource and FrameCache, checked from the pixels of videos whose
 // every frame shows its own number.
+#include "video/aviscan.h"
 #include "video/framecache.h"
 #include "video/framesource.h"
 #include "videofixtures.h"
@@ -317,6 +318,74 @@ TEST_P(FrameSourceAviDroppedFrames, anEmptyChunkIsAFrameRepeatingTheOneBefore)
 INSTANTIATE_TEST_SUITE_P(Index, FrameSourceAviDroppedFrames, ::testing::Bool(),
     [](const auto& info) { return std::string(info.param ? "with_index" : "without_index"); });
 
+// Indexing asks its progress callback after every packet: a cancel (closing the video while a
+// thread that gets little processor time indexes it) is seen at the next packet.
+TEST(FrameSourceOpen, aCancelIsSeenAtTheNextPacket)
+{
+    const QString path = makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), kFrames);
+    ASSERT_FALSE(path.isEmpty());
+    FrameSource whole;
+    int asked = 0;
+    ASSERT_FALSE(whole.open(path, [&](int) { return ++asked > 0; }));
+    EXPECT_GE(asked, static_cast<int>(whole.pictures().size()));
+
+    FrameSource cancelled;
+    asked = 0;
+    const FrameError error = cancelled.open(path, [&](int) { return ++asked < 3; });
+    EXPECT_EQ(error.kind, FrameErrorKind::Cancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(cancelled.isOpen());
+}
+
+// The player hands its index to its background decoder and its proxy maker: they open the file
+// without reading it through again, and land on the same frames. A file changed since is indexed
+// anew, as is one the index is not of.
+TEST(FrameSourceSharedIndex, aSecondSourceOpensWithTheFirstOnesIndex)
+{
+    const QString path = makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), kFrames);
+    ASSERT_FALSE(path.isEmpty());
+    FrameSource first;
+    ASSERT_FALSE(first.open(path));
+    const auto index = first.shareIndex();
+    ASSERT_TRUE(index);
+
+    FrameSource second;
+    int asked = 0;
+    const auto count = [&](int) { return ++asked > 0; };
+    ASSERT_FALSE(second.openIndexed(path, index, count));
+    EXPECT_EQ(asked, 0) << "the file was read through again";
+    EXPECT_EQ(second.frameCount(), kFrames);
+    for (const std::int32_t n : { kFrames - 1, 0, 200, 251, 250, 137, 1 }) {
+        const FrameResult r = second.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), n);
+    }
+
+    // Another file: indexed anew.
+    const QString other = makeNumberedVideo(VideoKind::Mpeg2Program, fixtureDir().path(), kFrames);
+    FrameSource third;
+    asked = 0;
+    ASSERT_FALSE(third.openIndexed(other, index, count));
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(third.frameCount(), kFrames);
+
+    // The same file changed since it was indexed: indexed anew.
+    const QString copy = fixtureDir().path() + "/shared_index_copy.mp4";
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(path, copy));
+    FrameSource copied;
+    ASSERT_FALSE(copied.open(copy));
+    const auto copyIndex = copied.shareIndex();
+    const QString shorter = makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), 60);
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(shorter, copy));
+    FrameSource changed;
+    asked = 0;
+    ASSERT_FALSE(changed.openIndexed(copy, copyIndex, count));
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(changed.frameCount(), 60);
+}
+
 // AVI files whose index at the end is missing or damaged: each opens frame-exact by reading the
 // chunks themselves, or is refused with a reason; never with a wrong count.
 struct AviIndexCase {
@@ -389,6 +458,50 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameSourceAviIndex,
         AviIndexCase { "wrong_offsets", false }, AviIndexCase { "half", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file that nests lists within lists far beyond what any writer does (12 bytes a level) is
+// refused with a reason, at any depth, instead of exhausting the walk over its chunks.
+TEST(FrameSourceAviNesting, listsNestedBeyondAnyWriterAreRefusedWithAReason)
+{
+    const QString whole = makeNumberedVideo(VideoKind::Mpeg4AviNoB, fixtureDir().path(), 30);
+    ASSERT_FALSE(whole.isEmpty());
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    auto chunk = [](const char* id, quint32 size, const char* type) {
+        QByteArray bytes(id, 4);
+        for (int k = 0; k < 4; ++k)
+            bytes += char((size >> (8 * k)) & 0xff);
+        return bytes + QByteArray(type, 4);
+    };
+    for (const int levels : { kMaxAviListDepth + 1, 200000 }) {
+        // A second RIFF part, as long files have, holding one list in another down to `levels`.
+        QByteArray nested;
+        nested.reserve(levels * 12 + 12);
+        nested += chunk("RIFF", quint32(levels) * 12 + 4, "AVIX");
+        for (int level = levels; level > 0; --level)
+            nested += chunk("LIST", quint32(level - 1) * 12 + 4, "movi");
+        const QString path = fixtureDir().path() + QStringLiteral("/nested_%1.avi").arg(levels);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(data + nested);
+        out.close();
+
+        const auto chunks = countAviChunks(path, 0);
+        ASSERT_TRUE(chunks);
+        EXPECT_TRUE(chunks->tooDeep) << levels << " levels";
+        FrameSource source;
+        const FrameError error = source.open(path);
+        EXPECT_EQ(error.kind, FrameErrorKind::NotSupported) << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains("nest")) << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains(path)) << error.message.toStdString();
+    }
+    // The file as written nests no deeper than writers do.
+    const auto plain = countAviChunks(whole, 0);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->tooDeep);
+    EXPECT_EQ(plain->nonEmpty, 30);
+}
+
 // Recordings cut out of longer ones, as splitters and capture tools leave them.
 struct CutCase {
     const char* name;
@@ -458,6 +571,86 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameSourceCutRecordings,
         CutCase { "h264_ts_packet_third", VideoKind::H264Transport, CutCase::PacketAtAThird },
         CutCase { "mpeg2_fields_ts_packet_third", VideoKind::Mpeg2FieldsTransport, CutCase::PacketAtAThird },
         CutCase { "h264_paff_ts_packet_third", VideoKind::H264FieldsTransport, CutCase::PacketAtAThird }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// MP4 files trimmed by copying packets (`ffmpeg -ss T -i in.mp4 -t D -c copy out.mp4`): the copy
+// starts at the keyframe before T and an edit list starts the presentation at T, so the pictures
+// between the keyframe and T are decoded but not shown. The frames must be those ffmpeg's own decode
+// of the trimmed file gives, in number and in pixels.
+struct TrimCase {
+    const char* name;
+    int keyframe; // which keyframe of the untrimmed video (0 the first) ...
+    int after; // ... and how many frames after it (before it, when negative) the trim starts
+};
+
+class FrameSourceTrimmedMp4 : public ::testing::TestWithParam<TrimCase> { };
+
+// The frame numbers ffmpeg's decode of `path` shows, in its order.
+std::vector<std::int64_t> numbersDecodedByFfmpeg(const QString& path, int width, int height)
+{
+    const QString raw = path + ".gray";
+    // Every picture the decoder gives, none repeated or dropped to keep a constant rate.
+    if (!runFfmpeg({ "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", raw }))
+        return {};
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<std::int64_t> numbers;
+    const qsizetype frameBytes = qsizetype(width) * height;
+    for (qsizetype at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+        const QImage image(reinterpret_cast<const uchar*>(bytes.constData() + at), width, height, width,
+            QImage::Format_Grayscale8);
+        numbers.push_back(readFrameNumber(image));
+    }
+    return numbers;
+}
+
+TEST_P(FrameSourceTrimmedMp4, showsTheFramesFfmpegDecodes)
+{
+    const QString whole = makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), kFrames);
+    ASSERT_FALSE(whole.isEmpty());
+    FrameSource uncut;
+    ASSERT_FALSE(uncut.open(whole));
+    std::vector<std::int32_t> keyframes;
+    for (const PictureEntry& e : uncut.pictures())
+        if (e.key && e.presentation >= 0)
+            keyframes.push_back(e.presentation);
+    std::sort(keyframes.begin(), keyframes.end());
+    ASSERT_GT(keyframes.size(), static_cast<std::size_t>(GetParam().keyframe));
+    const std::int32_t startFrame = keyframes[GetParam().keyframe] + GetParam().after;
+    // Half a millisecond early, so that the frame asked for is the first at or after the time.
+    const double start = uncut.frameTime(startFrame) - 0.0005;
+    const QString trimmed = fixtureDir().path() + "/trim_" + GetParam().name + ".mp4";
+    ASSERT_TRUE(runFfmpeg({ "-ss", QString::number(start, 'f', 4), "-i", whole, "-t", "3", "-c", "copy", "-f",
+        "mp4", trimmed }));
+    const std::vector<std::int64_t> expected = numbersDecodedByFfmpeg(trimmed, 352, 240);
+    ASSERT_GT(expected.size(), 60u);
+    ASSERT_EQ(expected.front(), startFrame) << "the trim starts elsewhere than meant";
+
+    FrameSource source;
+    const FrameError error = source.open(trimmed);
+    ASSERT_FALSE(error) << error.message.toStdString();
+    EXPECT_EQ(source.frameCount(), static_cast<std::int32_t>(expected.size()));
+    EXPECT_EQ(source.countByDecoding(), static_cast<std::int32_t>(expected.size()));
+    const auto count = std::min(static_cast<std::int32_t>(expected.size()), source.frameCount());
+    // In order, then by seeks backwards from the end, which start decoding at a keyframe each.
+    std::vector<std::int32_t> frames;
+    for (std::int32_t n = 0; n < count; ++n)
+        frames.push_back(n);
+    for (std::int32_t n = count - 1; n >= 0; n -= 7)
+        frames.push_back(n);
+    for (const std::int32_t n : frames) {
+        const FrameResult r = source.getFrame(n);
+        ASSERT_TRUE(r.frame) << "frame " << n << ": " << r.error.message.toStdString();
+        EXPECT_EQ(shownNumber(*r.frame), expected[n]) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameSourceTrimmedMp4,
+    ::testing::Values(TrimCase { "on_a_keyframe", 1, 0 }, TrimCase { "just_after_a_keyframe", 1, 1 },
+        TrimCase { "mid_group", 0, 103 }, TrimCase { "late_in_a_group", 1, 27 },
+        TrimCase { "just_before_a_keyframe", 1, -1 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFile {

@@ -112,6 +112,106 @@ TEST(MpegHeaders, readsThePictureStructureOfEachPicture)
     EXPECT_EQ(mpegPictureStructures(bytes(mpeg1Picture), int(mpeg1Picture.size())), (std::vector<int> { 3 }));
 }
 
+// Writes H.264 header fields most significant bit first.
+class BitWriter {
+public:
+    void bits(std::uint64_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            bit((value >> i) & 1);
+    }
+    void ue(std::uint64_t value)
+    {
+        const std::uint64_t coded = value + 1;
+        int length = 0;
+        while ((coded >> length) > 1)
+            ++length;
+        bits(0, length);
+        bits(coded, length + 1);
+    }
+    void se(std::int64_t value) { ue(value > 0 ? std::uint64_t(2 * value - 1) : std::uint64_t(-2 * value)); }
+    // A NAL unit with start code: stop bit, then emulation prevention bytes where the payload
+    // would read as a start code.
+    QByteArray nal(std::uint8_t header)
+    {
+        bit(1);
+        while (m_count % 8 != 0)
+            bit(0);
+        QByteArray out("\0\0\0\1", 4);
+        out += char(header);
+        int zeros = 0;
+        for (const char c : m_bytes) {
+            if (zeros >= 2 && std::uint8_t(c) <= 3) {
+                out += char(3);
+                zeros = 0;
+            }
+            out += c;
+            zeros = c == 0 ? zeros + 1 : 0;
+        }
+        return out;
+    }
+
+private:
+    void bit(unsigned b)
+    {
+        if (m_count % 8 == 0)
+            m_bytes += char(0);
+        if (b)
+            m_bytes[m_bytes.size() - 1] = char(m_bytes.back() | (0x80 >> (m_count % 8)));
+        ++m_count;
+    }
+    QByteArray m_bytes;
+    int m_count = 0;
+};
+
+// A High-profile sequence set whose first scaling list starts with the step `delta`, and whose
+// frame_num is 9 bits long.
+QByteArray sequenceSetWithScalingStep(std::int64_t delta)
+{
+    BitWriter w;
+    w.bits(100, 8); // profile: High, which may carry scaling lists
+    w.bits(0, 8);
+    w.bits(30, 8);
+    w.ue(0); // id
+    w.ue(1); // 4:2:0
+    w.ue(0); // bit depths
+    w.ue(0);
+    w.bits(0, 1);
+    w.bits(1, 1); // scaling matrix present
+    w.bits(1, 1); // the first list present...
+    w.se(delta); // ... starting with this step
+    for (int j = 1; j < 16; ++j)
+        w.se(0);
+    w.bits(0, 7); // the other lists absent
+    w.ue(5); // log2_max_frame_num - 4
+    w.ue(2); // picture order count type 2
+    w.ue(1); // reference frames
+    w.bits(0, 1);
+    w.ue(3); // size in macroblocks
+    w.ue(1);
+    w.bits(1, 1); // frame_mbs_only
+    return w.nal(0x67);
+}
+
+TEST(H264Headers, scalingListStepsOutOfRangeAreDamageNotArithmetic)
+{
+    struct Case {
+        std::int64_t delta;
+        bool read;
+    };
+    // The largest codes an Exp-Golomb field can carry, both signs, would overflow the sum of steps.
+    for (const Case c : { Case { -5, true }, Case { 127, true }, Case { -128, true }, Case { 128, false },
+             Case { 2147483647, false }, Case { -2147483647, false } }) {
+        const QByteArray sps = sequenceSetWithScalingStep(c.delta);
+        h264::ParameterSets sets;
+        h264::readExtradata(bytes(sps), int(sps.size()), sets);
+        EXPECT_EQ(sets.sequences.count(0), c.read ? 1u : 0u) << "step " << c.delta;
+        if (c.read && sets.sequences.count(0)) {
+            EXPECT_EQ(sets.sequences[0].log2MaxFrameNum, 9) << "step " << c.delta;
+        }
+    }
+}
+
 TEST(Headers, damagedOrCutBytesAreReadWithoutFault)
 {
     const auto h264 = h264FieldPictures(2, 64, 32, 30);

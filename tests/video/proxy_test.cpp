@@ -16,7 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
 #include <thread>
 
 using namespace rira;
@@ -62,6 +68,60 @@ void flipByte(const QString& path, qint64 offset)
     ASSERT_TRUE(f.getChar(&c));
     ASSERT_TRUE(f.seek(offset));
     ASSERT_TRUE(f.putChar(static_cast<char>(c ^ 0x5a)));
+}
+
+void rewrite(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void putLittleEndian(QByteArray& bytes, qsizetype at, std::uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+std::uint64_t getLittleEndian(const QByteArray& bytes, qsizetype at, int width)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value |= std::uint64_t(std::uint8_t(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// CRC-32 as the proxy file keeps it (reflected polynomial 0xEDB88320, starting at 0, not inverted).
+std::uint32_t proxyCrc(const char* data, qsizetype size)
+{
+    std::uint32_t crc = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= std::uint8_t(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return crc;
+}
+
+// The proxy with the codec in its header (after the magic and the version) set to `codec`, an
+// FFmpeg codec number.
+QByteArray setCodec(QByteArray proxy, std::uint32_t codec)
+{
+    putLittleEndian(proxy, 12, codec, 4);
+    return proxy;
+}
+
+// The proxy with the position of picture `n` in its index set to `offset`, the index's CRC made to
+// match: only the bounds check can refuse it.
+QByteArray withIndexEntryAt(QByteArray proxy, int n, std::int64_t offset)
+{
+    constexpr int kEntry = 21;
+    constexpr int kTrailer = 20;
+    const qsizetype trailer = proxy.size() - kTrailer;
+    const auto indexAt = qsizetype(getLittleEndian(proxy, trailer, 8));
+    putLittleEndian(proxy, indexAt + n * kEntry, std::uint64_t(offset), 8);
+    putLittleEndian(proxy, trailer + 8, proxyCrc(proxy.constData() + indexAt, trailer - indexAt), 4);
+    return proxy;
 }
 
 class ProxyTest : public ::testing::Test {
@@ -131,6 +191,9 @@ TEST_F(ProxyTest, aProxyThatDoesNotMatchIsNeverOpened)
         { "damaged trailer", [&] { flipByte(made.path, good.size() - 2); }, kFrames },
         { "damaged header", [&] { flipByte(made.path, 1); }, kFrames },
         { "empty", [&] { QFile(made.path).resize(0); }, kFrames },
+        { "a codec the proxy maker does not write", [&] { rewrite(made.path, setCodec(good, 7)); }, kFrames },
+        { "an index entry whose end lies beyond any file",
+            [&] { rewrite(made.path, withIndexEntryAt(good, 1, INT64_MAX - 8)); }, kFrames },
     };
     for (const Case& c : cases) {
         restore();
@@ -214,13 +277,135 @@ TEST_F(ProxyTest, aProxyLargerThanTheCapIsNotMade)
     const ProxyBuild made = findOrMakeProxy(m_video, o);
     EXPECT_FALSE(made.ok);
     EXPECT_TRUE(made.why.contains(QStringLiteral("cap"))) << made.why.toStdString();
-    EXPECT_TRUE(QDir(o.folder).entryList({ "*.rproxy" }, QDir::Files).isEmpty()) << "a half-made proxy stays behind";
+    EXPECT_TRUE(QDir(o.folder).entryList({ "*.rproxy" }, QDir::Files).isEmpty())
+        << "a half-made proxy stays behind";
     // Not tried again with the same cap; tried again with a larger one.
     const ProxyBuild again = findOrMakeProxy(m_video, o);
     EXPECT_FALSE(again.ok);
     EXPECT_TRUE(again.why.contains(QStringLiteral("cap")));
     o.capBytes = ProxyStore::kDefaultCapBytes;
     EXPECT_TRUE(findOrMakeProxy(m_video, o).ok);
+}
+
+// The cache folder is the user's own and nothing in it is trusted by its name: a link planted at
+// the name of a proxy or of its note is never followed, neither to write nor to read.
+TEST_F(ProxyTest, linksPlantedInTheCacheAreNeverFollowed)
+{
+    const QString store = m_folder.filePath(QStringLiteral("proxies"));
+    ASSERT_TRUE(QDir().mkpath(store));
+    const QString proxyName
+        = ProxyStore(store, ProxyStore::kDefaultCapBytes).pathFor(SourceIdentity::of(m_video));
+    const QString outside = m_folder.filePath(QStringLiteral("outside.txt"));
+    const QString outsideNote = m_folder.filePath(QStringLiteral("outside-note.txt"));
+    rewrite(outside, "kept as it was");
+    rewrite(outsideNote, "kept as it was");
+    auto contents = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+
+    // Too large for a tiny cap: the note beside the proxy is a link.
+    ASSERT_TRUE(QFile::link(outsideNote, proxyName + QStringLiteral(".toolarge")));
+    ProxyOptions tiny = optionsIn(store);
+    tiny.capBytes = 4096;
+    EXPECT_FALSE(findOrMakeProxy(m_video, tiny).ok);
+    EXPECT_EQ(contents(outsideNote), "kept as it was");
+
+    // Made where a link stands at the proxy's name, to a file or to none yet: the link is
+    // replaced, nothing is written where it leads.
+    for (const QString& target : { outside, m_folder.filePath(QStringLiteral("not-yet-there")) }) {
+        QFile::remove(proxyName);
+        ASSERT_TRUE(QFile::link(target, proxyName));
+        const ProxyBuild made = findOrMakeProxy(m_video, optionsIn(store));
+        ASSERT_TRUE(made.ok) << made.why.toStdString();
+        EXPECT_EQ(made.path, proxyName);
+        EXPECT_FALSE(QFileInfo(made.path).isSymLink());
+    }
+    EXPECT_EQ(contents(outside), "kept as it was");
+    EXPECT_FALSE(QFile::exists(m_folder.filePath(QStringLiteral("not-yet-there"))));
+
+    // A link at the proxy's name to a good proxy elsewhere is not read.
+    const QString elsewhere = m_folder.filePath(QStringLiteral("elsewhere.rproxy"));
+    ASSERT_TRUE(QFile::rename(proxyName, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, proxyName));
+    EXPECT_TRUE(ProxyReader::open(elsewhere, SourceIdentity::of(m_video), kFrames));
+    QString why;
+    EXPECT_FALSE(ProxyReader::open(proxyName, SourceIdentity::of(m_video), kFrames, &why));
+    EXPECT_TRUE(why.contains(proxyName)) << why.toStdString();
+    EXPECT_FALSE(findProxy(m_video, optionsIn(store), kFrames).ok);
+}
+
+TEST_F(ProxyTest, theCacheFolderIsTheUsersAlone)
+{
+    auto mode = [](const QString& path) {
+        struct stat st { };
+        lstat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 0777;
+    };
+    // Made for the user alone, with the folders above it.
+    const QString fresh = m_folder.filePath(QStringLiteral("cache/riradurid/proxies"));
+    const ProxyBuild made = findOrMakeProxy(m_video, optionsIn(fresh));
+    ASSERT_TRUE(made.ok) << made.why.toStdString();
+    EXPECT_EQ(mode(fresh), 0700u);
+    // A folder of the user's open to others is closed.
+    const QString open = m_folder.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    EXPECT_TRUE(findOrMakeProxy(m_video, optionsIn(open)).ok);
+    EXPECT_EQ(mode(open), 0700u);
+    // A link in the folder's place is not the user's folder, whatever it leads to.
+    const QString linked = m_folder.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(fresh, linked));
+    const ProxyBuild viaLink = findOrMakeProxy(m_video, optionsIn(linked));
+    EXPECT_FALSE(viaLink.ok);
+    EXPECT_TRUE(viaLink.why.contains(linked)) << viaLink.why.toStdString();
+    EXPECT_FALSE(findProxy(m_video, optionsIn(linked), kFrames).ok);
+    // Another user's folder (only a superuser can make one here).
+    if (geteuid() != 0)
+        return;
+    const QString foreign = m_folder.filePath(QStringLiteral("foreign"));
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    ASSERT_TRUE(QFile::copy(made.path, QDir(foreign).filePath(QFileInfo(made.path).fileName())));
+    ASSERT_EQ(chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(findProxy(m_video, optionsIn(foreign), kFrames).ok)
+        << "a proxy read from another user's folder";
+    const ProxyBuild inForeign = findOrMakeProxy(m_video, optionsIn(foreign));
+    EXPECT_FALSE(inForeign.ok);
+    EXPECT_TRUE(inForeign.why.contains(QStringLiteral("own"))) << inForeign.why.toStdString();
+}
+
+// Closing a video stops its proxy maker; the maker runs at the idle priority and, with the cores
+// busy, may get no processor time for seconds. Here it is held outright: stopping must return all
+// the same, and the maker must end by itself once it runs again.
+TEST_F(ProxyTest, stoppingTheMakerNeverWaitsForItsThread)
+{
+    struct Hold {
+        std::atomic<bool> holding { true };
+        std::atomic<int> entered { 0 };
+    };
+    auto hold = std::make_shared<Hold>();
+    ProxyOptions o = optionsIn(m_folder.filePath(QStringLiteral("proxies")));
+    o.gate = [hold] {
+        if (++hold->entered < 5) // held a few packets into the index pass
+            return;
+        while (hold->holding.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    auto builder = std::make_unique<ProxyBuilder>(m_video, kFrames, o);
+    o.gate = {};
+    ASSERT_TRUE(waitFor([&] { return hold->entered.load() >= 5; }));
+    auto stopping = std::async(std::launch::async, [&] { builder.reset(); });
+    const bool returned
+        = stopping.wait_for(std::chrono::milliseconds(kPatience)) == std::future_status::ready;
+    hold->holding.store(false);
+    stopping.wait();
+    EXPECT_TRUE(returned) << "stopping waited for the held thread";
+    // Released, it sees the stop at its next packet, ends and lets go of what it shared.
+    const std::weak_ptr<Hold> watch = hold;
+    hold.reset();
+    EXPECT_TRUE(waitFor([&] { return watch.expired(); })) << "the maker went on working";
+    EXPECT_TRUE(QDir(o.folder).entryList({ "*.rproxy" }, QDir::Files).isEmpty());
 }
 
 // The player with its exact decoding held back, so that a seek shows the proxy's picture first.

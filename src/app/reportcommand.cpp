@@ -1,0 +1,187 @@
+#include "reportcommand.h"
+
+#include "studytable.h"
+
+#include "geo/signposts.h"
+#include "log/csvwriter.h"
+#include "log/durablefile.h"
+#include "track/trackreader.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace rira {
+
+namespace {
+
+    constexpr int kExitFailed = 1;
+    constexpr int kExitUsage = 2;
+    constexpr double kMillisPerSecond = 1000.0;
+
+    const char* const kMeasures
+        = "Writes one CSV row per log and sign post: the glance measures of the fixations scored in\n"
+          "each CSV log this program wrote (exported, or kept beside a saved log).\n"
+          "\n"
+          "A fixation from frame s to frame e lasts (e - s + 1) frame periods; one without an end lasts\n"
+          "one. A glance is a run of fixations on one sign post, each starting no later than the glance\n"
+          "gap after the end of the one before, with no fixation on anything else between; it lasts from\n"
+          "the start of its first fixation to the end of its last.\n"
+          "  passed                 the track comes within 200 m of the post (empty: track unreadable)\n"
+          "  looked_at, fixations   any fixation on the post; how many\n"
+          "  glances                how many glances\n"
+          "  first_look_distance_m  distance to the post at the start of its earliest fixation\n"
+          "  last_look_distance_m   ... at the end of the fixation that ends last\n"
+          "  first_look_speed_kmh   the vehicle's speed at the first look\n"
+          "  total_glance_s         sum of its glances' durations; mean_glance_s, longest_glance_s\n"
+          "  glances_over_2s        glances longer than 2 s\n"
+          "  fixations_without_end  fixations logged without an end (counted as one frame)\n"
+          "An empty cell has no value (a post never looked at has no distance). The track is the log's\n"
+          "data_file, or a file of that name beside the log. A log that cannot be read is named with\n"
+          "its line on standard error, the exit status is 1 and no table is written.";
+
+    void say(const QString& text)
+    {
+        const QByteArray bytes
+            = (QStringLiteral("riradurid report: ") + text + QLatin1Char('\n')).toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    }
+
+    // The track a log names: as written, relative to the log's folder when relative, or else a file
+    // of that name beside the log (a study folder copied to another machine).
+    QString trackPathOf(const QString& dataFile, const QString& logPath)
+    {
+        if (dataFile.isEmpty())
+            return {};
+        const QDir logFolder = QFileInfo(logPath).absoluteDir();
+        const QString named = QDir::isAbsolutePath(dataFile) ? dataFile : logFolder.filePath(dataFile);
+        if (QFileInfo::exists(named))
+            return QFileInfo(named).absoluteFilePath();
+        const QString beside = logFolder.filePath(QFileInfo(dataFile).fileName());
+        if (QFileInfo::exists(beside))
+            return QFileInfo(beside).absoluteFilePath();
+        return named;
+    }
+
+    struct PassedOrWhy {
+        std::optional<std::vector<QString>> passed;
+        QString why;
+    };
+
+} // namespace
+
+int RunReportCommand(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("riradurid"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kMeasures));
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows this help."));
+    const QCommandLineOption gap(QStringLiteral("glance-gap"),
+        QStringLiteral("Longest pause within a glance, in milliseconds (default 300)."),
+        QStringLiteral("MS"));
+    const QCommandLineOption out(QStringLiteral("out"),
+        QStringLiteral("Writes the table to FILE (whole or not at all)."), QStringLiteral("FILE"));
+    parser.addOption(help);
+    parser.addOption(gap);
+    parser.addOption(out);
+    parser.addPositionalArgument(
+        QStringLiteral("LOG.csv"), QStringLiteral("CSV logs, one or more."), QStringLiteral("LOG.csv..."));
+
+    QStringList arguments { QFile::decodeName(argv[0]) };
+    for (int i = 2; i < argc; ++i)
+        arguments.append(QFile::decodeName(argv[i]));
+    if (!parser.parse(arguments)) {
+        say(parser.errorText() + QStringLiteral("; see riradurid report --help"));
+        return kExitUsage;
+    }
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("riradurid [options]"), QStringLiteral("riradurid report [options]"));
+        const QByteArray bytes = text.toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+        return 0;
+    }
+    double gapSeconds = kDefaultGlanceGapSeconds;
+    if (parser.isSet(gap)) {
+        bool ok = false;
+        const double millis = parser.value(gap).toDouble(&ok);
+        if (!ok || !std::isfinite(millis) || millis < 0.0) {
+            say(QStringLiteral("--glance-gap takes milliseconds, 0 or more, not \"%1\"")
+                    .arg(parser.value(gap)));
+            return kExitUsage;
+        }
+        gapSeconds = millis / kMillisPerSecond;
+    }
+    const QStringList logs = parser.positionalArguments();
+    if (logs.isEmpty()) {
+        say(QStringLiteral("no log given; see riradurid report --help"));
+        return kExitUsage;
+    }
+
+    SignPostTable posts;
+    posts.fill();
+    std::map<QString, PassedOrWhy> tracks; // by path: a study's logs share few tracks
+    QByteArray table = CsvRow(StudyTableColumns());
+    bool failed = false;
+    for (const QString& logPath : logs) {
+        FixationLogResult read = FixationLogOfCsv(ReadCsvLogFile(logPath), logPath);
+        if (!read.log) {
+            say(read.error->message());
+            failed = true;
+            continue;
+        }
+        FixationLog& log = *read.log;
+        const QString trackPath = trackPathOf(log.dataFile, logPath);
+        if (!trackPath.isEmpty()) {
+            auto found = tracks.find(trackPath);
+            if (found == tracks.end()) {
+                const TrackReadResult track = ReadTrackFile(QFile::encodeName(trackPath).toStdString());
+                PassedOrWhy result;
+                if (track.table)
+                    result.passed = PassedPosts(*track.table, posts);
+                else
+                    result.why = track.error ? QString::fromLocal8Bit(track.error->message()) : QString();
+                found = tracks.emplace(trackPath, std::move(result)).first;
+            }
+            if (found->second.passed) {
+                log.trackRead = true;
+                log.passedPosts = *found->second.passed;
+            } else {
+                say(QStringLiteral("note: %1: its track cannot be read, so \"passed\" is left empty: %2")
+                        .arg(logPath, found->second.why));
+            }
+        }
+        table += StudyTableRows(logPath, log, gapSeconds);
+    }
+    if (failed)
+        return kExitFailed;
+
+    if (parser.isSet(out)) {
+        const QString path = parser.value(out);
+        const FileWriteResult written = WriteFileDurably(path, table);
+        if (!written.ok) {
+            say(QStringLiteral("%1: cannot be written: %2").arg(path, written.error));
+            return kExitFailed;
+        }
+        return 0;
+    }
+    if (std::fwrite(table.constData(), 1, static_cast<std::size_t>(table.size()), stdout)
+            != static_cast<std::size_t>(table.size())
+        || std::fflush(stdout) != 0) {
+        say(QStringLiteral("the table cannot be written to standard output"));
+        return kExitFailed;
+    }
+    return 0;
+}
+
+} // namespace rira

@@ -1,0 +1,66 @@
+// Reading back the CSV logs this program writes (see csvwriter.h): RFC 4180 fields (quoted fields
+// may hold commas, doubled quotes and line breaks), UTF-8 with or without a byte-order mark, CRLF or
+// LF line ends. Columns are found by their header names, so a table whose columns were reordered or
+// added to by another program still reads. A log is read exactly or refused with the line and column
+// at fault.
+#pragma once
+
+#include "log/logentry.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace rira {
+
+// One row of a CSV log: the values of its line as logged, and those of the fixation's end and the
+// values computed for it (empty in a log written before fixations had an end).
+struct CsvLogLine {
+    LogEntry entry;
+    std::int64_t videoFrame = 0; // entry.videoFrame read as a number
+    std::optional<std::int64_t> endFrame;
+    std::optional<double> endVideoTimeSeconds;
+    std::optional<std::int32_t> endDataLine;
+    std::optional<double> startDistanceMetres;
+    std::optional<double> endDistanceMetres;
+    std::optional<double> durationSeconds;
+    std::optional<double> startSpeedKmh;
+    int fileLine = 0; // the line of the file the row starts on, 1-based
+
+    friend bool operator==(const CsvLogLine&, const CsvLogLine&) = default;
+};
+
+// Where and why a CSV log was refused.
+struct CsvLogError {
+    QString file;
+    int line = 0; // 1-based; 0 when the file as a whole is at fault
+    int column = 0; // 1-based; 0 when the row or file as a whole is at fault
+    QString columnName; // the header's name of that column, when there is one
+    QString reason;
+
+    // "log.csv, line 4, column 3 (distance_m): "12,5" is not a number"
+    QString message() const;
+};
+
+struct CsvLogReadResult {
+    std::vector<CsvLogLine> lines; // in file order
+    bool hasEndColumns = false; // the log has the columns of fixation ends and computed values
+    std::optional<CsvLogError> error; // set: `lines` is empty
+};
+
+// The columns of fixation ends and computed values, in the order they follow the 14 of a log's
+// lines: end_frame, end_video_time_s, end_data_line, start_distance_m, end_distance_m, duration_s,
+// start_speed_kmh.
+QStringList LogCsvEndColumns();
+
+// Reads a whole CSV log. `name` is the file named in errors.
+CsvLogReadResult ReadCsvLogBytes(QByteArrayView bytes, const QString& name);
+
+// Reads the file at `path`; a file that cannot be opened or read is refused naming it.
+CsvLogReadResult ReadCsvLogFile(const QString& path);
+
+} // namespace rira

@@ -1,0 +1,119 @@
+// The fixation log's whole life: starting it at the first logged line, each line logged, the
+// recovery journal written after every change, Undo and Redo of logged lines, the saves (the first,
+// Save Log, the save at closing, Save Elsewhere), the CSV export, recovery of the logs of viewers
+// that ended without closing theirs, and the save at the end of the desktop session.
+//
+// It holds no widget: it asks through the Dialogs seam and tells its listeners what changed. The
+// window forwards clicks to it and shows what it is told; a LogWindow shows its document.
+#pragma once
+
+#include "log/journal.h"
+#include "log/journalstore.h"
+#include "log/loggedlines.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QTimer;
+class QWidget;
+
+namespace rira {
+
+class Dialogs;
+class LogDocument;
+struct LogEntrySource;
+struct SaveResult;
+
+class LogSession : public QObject {
+    Q_OBJECT
+public:
+    // `dialogs` asks (parented to `dialogParent`); the journals live in `journalFolder`.
+    LogSession(Dialogs& dialogs, QWidget* dialogParent, const QString& journalFolder, QObject* parent = nullptr);
+    ~LogSession() override;
+
+    bool isOpen() const { return m_open; }
+    // The log's document (always the same object; empty while no log is open).
+    LogDocument& document() const { return *m_document; }
+    const LoggedLines& loggedLines() const { return m_lines; }
+    bool canUndo() const { return m_open && m_lines.canUndo(); }
+    bool canRedo() const { return m_open && m_lines.canRedo(); }
+    // Every logged line is in the journal on disk.
+    bool isSafe() const { return m_safe; }
+    // This viewer's journal; "" while none is written.
+    QString journalPath() const;
+    QString journalFolder() const;
+
+    // Log Data: the line of these fields and its values. The first line starts the log (its header
+    // names the source's files), saves it (asking where) and asks for it to be shown.
+    void writeLine(const LogEntrySource& source);
+    // Save Log.
+    void save();
+    // Saves and closes the log; when it cannot be saved the analyst chooses another place or
+    // discards it (a copy of its text is kept beside the journals).
+    void close();
+    // A track was loaded: the log is closed, unless it is a recovered log of that very track.
+    void trackLoaded(const QString& dataFile);
+    // Takes back the last logged line (its text and values); Redo puts it back. A line the analyst
+    // rewrote in the log window is left as it is, and the status says so.
+    void undo();
+    void redo();
+    // Asks for a file and writes the logged lines' values there as CSV.
+    void exportCsv();
+    // Offers back the logs of viewers that ended without closing them, one after the other; the
+    // first one recovered is opened, the others wait for the next start. A recovered log is saved
+    // to its file only when the file is still as the journal last saw it (or holds the same text);
+    // otherwise it goes beside it under a new name that says "recovered", and a message says so.
+    // The old journal stays, locked by this viewer, until this viewer's own journal is written.
+    // A journal of a newer version is left where it is.
+    void offerRecovery();
+    // The desktop session ends: saves the log when it has a file, asking nothing; otherwise (or when
+    // the save fails) keeps the journal for the next start. Returns whether the log is closed.
+    bool endSession();
+
+signals:
+    // The log was opened (first line or recovery) or closed.
+    void openChanged(bool open);
+    // The logged lines changed (a line logged, taken back, put back, the log opened or closed).
+    void linesChanged();
+    // Whether every logged line is safe on disk (the journal could be written).
+    void safetyChanged(bool safe);
+    // A line for the status bar.
+    void status(const QString& text);
+    // The log should be shown to the analyst (its first line, a recovery).
+    void showRequested();
+
+private:
+    void start(const QString& videoFile, const QString& dataFile);
+    void finish();
+    bool writeJournal();
+    void persistChange();
+    void onEditedByAnalyst();
+    bool reportSave(const SaveResult& result);
+    // Saves the document (asking where when `elsewhere`), noting the file it leaves for the journal.
+    SaveResult saveDocument(bool elsewhere = false);
+    void dropAdopted();
+    void discardKeepingCopy();
+    bool offerJournal(OrphanJournal& orphan);
+    void adopt(OrphanJournal& orphan, const Journal& journal);
+    void setSafe(bool safe);
+    void say(const QString& text) { emit status(text); }
+
+    Dialogs& m_dialogs;
+    QWidget* m_dialogParent;
+    std::unique_ptr<LogDocument> m_document;
+    LoggedLines m_lines;
+    JournalStore m_journal;
+    bool m_open = false;
+    bool m_safe = true;
+    QTimer* m_journalTimer = nullptr; // writes the journal a second after the analyst stops typing
+    qint64 m_editsPendingSince = -1; // when (ms since the epoch) the oldest edit not yet in the journal was made
+    QString m_recoveredDataFile; // the track a recovered log goes on with; "" otherwise
+    std::optional<FileIdentity> m_saved; // the log's file as its last save left it
+    // The recovered journal, held under its lock until this viewer's own journal is written.
+    std::optional<OrphanJournal> m_adopted;
+};
+
+} // namespace rira

@@ -1,0 +1,249 @@
+// riradurid report as a process: CSV logs in, the study table and the exit status out.
+#include "log/csvwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct ProgramRun {
+    int status;
+    QByteArray out;
+    QString err;
+};
+
+ProgramRun report(const QStringList& args, const QString& folder)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(RIRA_PROGRAM), QStringList { QStringLiteral("report") } + args);
+    p.waitForFinished(60000);
+    return { p.exitCode(), p.readAllStandardOutput(), QString::fromLocal8Bit(p.readAllStandardError()) };
+}
+
+const QByteArray kHeader
+    = "sign_post,fixation,distance_m,video_frame,video_time_s,data_line,real_line,gps_time,"
+      "latitude,longitude,memo,video_file,data_file,logged_at";
+const QByteArray kEndHeader
+    = ",end_frame,end_video_time_s,end_data_line,start_distance_m,end_distance_m,duration_s,start_speed_kmh";
+const QByteArray kStudyHeader
+    = "log_file,video_file,data_file,sign_post,passed,looked_at,fixations,glances,"
+      "first_look_distance_m,last_look_distance_m,first_look_speed_kmh,total_glance_s,"
+      "mean_glance_s,longest_glance_s,glances_over_2s,fixations_without_end";
+
+// Post 04 stands at 4448.076075 N, 9255.360736; a tenth of a minute north of it (185 m) the track
+// passes it and no other post (the nearest others are more than 240 m away).
+const QByteArray kTrack = "101,\"12:00:01\",3,4448.17608,9255.360736,0,0,0,0,7,11,12,13.5\r\n"
+                          "102,\"12:00:02\",3,4449.17608,9255.360736,0,0,0,0,7,11,12,13.5\r\n";
+
+// a.csv, with fixation ends, 25 frames per second: on 04 frames 100-109 and 117-126 (a gap of 7
+// frames, 0.28 s: one glance of 4.00 .. 5.08 s = 1.08 s); on 05 frame 300 without an end (0.04 s).
+const QByteArray kLogA = kHeader + kEndHeader
+    + "\r\n04 - State,1,,100,4,10,,,,,,drive-a.avi,drive-a.dat,,109,4.36,10,150.5,140.25,0.4,51.2\r\n"
+      "04 - State,2,,117,4.68,11,,,,,\"looked twice, \"\"long\"\"\nsecond "
+      "line\",drive-a.avi,drive-a.dat,,126,5.04,11,"
+      "130,120,0.4,50\r\n"
+      "05 - Grape,1,,300,12,20,,,,,,drive-a.avi,drive-a.dat,,,,,80,,0.04,\r\n";
+
+// c.csv: one glance of frames 0..50 (2.04 s, over 2 s) on 09, the same track as a.csv.
+const QByteArray kLogC
+    = kHeader + kEndHeader + "\r\n09 - Z9,1,,0,0,1,,,,,,drive-c.avi,drive-a.dat,,50,2,1,90,70,2.04,48\r\n";
+
+// b.csv, written by the export as it was before fixations had ends: two lines on 04, 50 frames
+// (2.0 s) apart, so 25 frames per second; each one frame long, two glances.
+QByteArray logB()
+{
+    rira::LogEntry e;
+    e.signPost = QStringLiteral("04 - State");
+    e.fixation = QStringLiteral("1");
+    e.distanceMetres = 200.0;
+    e.videoFrame = QStringLiteral("10");
+    e.videoTimeSeconds = 0.4;
+    e.dataLine = QStringLiteral("3");
+    e.videoFile = QStringLiteral("drive-b.avi");
+    e.dataFile = QStringLiteral("/nowhere/drive-b.dat");
+    rira::LogEntry f = e;
+    f.fixation = QStringLiteral("2");
+    f.distanceMetres = 180.0;
+    f.videoFrame = QStringLiteral("60");
+    f.videoTimeSeconds = 2.4;
+    return rira::LogCsvBytes({ e, f });
+}
+
+class Report : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        write(QStringLiteral("a.csv"), kLogA);
+        write(QStringLiteral("b.csv"), logB());
+        write(QStringLiteral("c.csv"), kLogC);
+        write(QStringLiteral("drive-a.dat"), kTrack);
+    }
+
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray read(const QString& name)
+    {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    }
+
+    QTemporaryDir dir;
+};
+
+QList<QByteArray> rowsOf(const QByteArray& table)
+{
+    return table.split('\n');
+}
+
+QByteArray rowOf(const QByteArray& table, const QByteArray& start)
+{
+    for (const QByteArray& row : rowsOf(table))
+        if (row.startsWith(start))
+            return row.trimmed();
+    return "(no row " + start + ")";
+}
+
+TEST_F(Report, OneRowPerLogAndSignPostWithItsMeasures)
+{
+    const ProgramRun run
+        = report({ QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("c.csv") }, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(kStudyHeader + "\r\n"));
+    // Header, 18 posts for each of three logs, and the empty piece after the last CRLF.
+    EXPECT_EQ(rowsOf(run.out).size(), 1 + 3 * 18 + 1);
+
+    const std::pair<QByteArray, QByteArray> expected[] = {
+        { "a.csv,drive-a.avi,drive-a.dat,04,",
+            "a.csv,drive-a.avi,drive-a.dat,04,1,1,2,1,150.5,120,51.2,1.08,1.08,1.08,0,0" },
+        { "a.csv,drive-a.avi,drive-a.dat,05,",
+            "a.csv,drive-a.avi,drive-a.dat,05,0,1,1,1,80,80,,0.04,0.04,0.04,0,1" },
+        { "a.csv,drive-a.avi,drive-a.dat,01,", "a.csv,drive-a.avi,drive-a.dat,01,0,0,0,0,,,,0,,,0,0" },
+        // The track of b.csv cannot be read: passed is empty; distances from distance_m; one frame each.
+        { "b.csv,drive-b.avi,/nowhere/drive-b.dat,04,",
+            "b.csv,drive-b.avi,/nowhere/drive-b.dat,04,,1,2,2,200,180,,0.08,0.04,0.04,0,2" },
+        { "b.csv,drive-b.avi,/nowhere/drive-b.dat,19,",
+            "b.csv,drive-b.avi,/nowhere/drive-b.dat,19,,0,0,0,,,,0,,,0,0" },
+        { "c.csv,drive-c.avi,drive-a.dat,09,",
+            "c.csv,drive-c.avi,drive-a.dat,09,0,1,1,1,90,70,48,2.04,2.04,2.04,1,0" },
+        { "c.csv,drive-c.avi,drive-a.dat,04,", "c.csv,drive-c.avi,drive-a.dat,04,1,0,0,0,,,,0,,,0,0" },
+    };
+    for (const auto& [start, row] : expected)
+        EXPECT_EQ(rowOf(run.out, start).toStdString(), row.toStdString());
+    EXPECT_TRUE(run.err.contains(QStringLiteral("b.csv: its track cannot be read"))) << run.err.toStdString();
+}
+
+TEST_F(Report, TheSameTableWhateverTheOrderOfTheLogs)
+{
+    const ProgramRun abc
+        = report({ QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("c.csv") }, dir.path());
+    const ProgramRun cab
+        = report({ QStringLiteral("c.csv"), QStringLiteral("a.csv"), QStringLiteral("b.csv") }, dir.path());
+    ASSERT_EQ(abc.status, 0);
+    ASSERT_EQ(cab.status, 0);
+    EXPECT_NE(abc.out, cab.out); // the rows follow the arguments
+    QList<QByteArray> one = rowsOf(abc.out);
+    QList<QByteArray> other = rowsOf(cab.out);
+    EXPECT_EQ(one.front(), other.front()); // the header stays first
+    std::sort(one.begin(), one.end());
+    std::sort(other.begin(), other.end());
+    EXPECT_EQ(one, other);
+}
+
+TEST_F(Report, TheGlanceGapIsAnOption)
+{
+    // a.csv's two fixations on 04 are 280 ms apart: two glances of 0.4 s with a gap of 200 ms.
+    const ProgramRun run = report(
+        { QStringLiteral("--glance-gap"), QStringLiteral("200"), QStringLiteral("a.csv") }, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(rowOf(run.out, "a.csv,drive-a.avi,drive-a.dat,04,").toStdString(),
+        "a.csv,drive-a.avi,drive-a.dat,04,1,1,2,2,150.5,120,51.2,0.8,0.4,0.4,0,0");
+
+    for (const char* bad : { "-1", "soon", "nan" }) {
+        const ProgramRun refused
+            = report({ QStringLiteral("--glance-gap"), QString::fromLatin1(bad), QStringLiteral("a.csv") },
+                dir.path());
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_TRUE(refused.out.isEmpty());
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("--glance-gap"))) << refused.err.toStdString();
+    }
+}
+
+TEST_F(Report, ADamagedLogIsNamedAndNothingIsWritten)
+{
+    write(QStringLiteral("bad.csv"),
+        kHeader + "\r\n04 - State,1,,100,4,10,,,,,,v,d,\r\n04 - State,1,12;5,117,4,10,,,,,,v,d,\r\n");
+    write(QStringLiteral("kept.csv"), "an earlier table\n");
+
+    const ProgramRun toOut = report({ QStringLiteral("a.csv"), QStringLiteral("bad.csv") }, dir.path());
+    EXPECT_EQ(toOut.status, 1);
+    EXPECT_TRUE(toOut.out.isEmpty()) << toOut.out.toStdString();
+    EXPECT_TRUE(toOut.err.contains(
+        QStringLiteral("bad.csv, line 3, column 3 (distance_m): \"12;5\" is not a number")))
+        << toOut.err.toStdString();
+
+    const ProgramRun toFile
+        = report({ QStringLiteral("--out"), QStringLiteral("kept.csv"), QStringLiteral("bad.csv"),
+                     QStringLiteral("missing.csv"), QStringLiteral("a.csv") },
+            dir.path());
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_EQ(read(QStringLiteral("kept.csv")), "an earlier table\n");
+    EXPECT_TRUE(toFile.err.contains(QStringLiteral("missing.csv: cannot be opened")))
+        << toFile.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 6) << "no temporary file left";
+}
+
+TEST_F(Report, WritesTheTableToAFile)
+{
+    const ProgramRun toStdout = report({ QStringLiteral("a.csv") }, dir.path());
+    const ProgramRun toFile = report(
+        { QStringLiteral("a.csv"), QStringLiteral("--out"), QStringLiteral("study.csv") }, dir.path());
+    ASSERT_EQ(toFile.status, 0) << toFile.err.toStdString();
+    EXPECT_TRUE(toFile.out.isEmpty());
+    EXPECT_EQ(read(QStringLiteral("study.csv")), toStdout.out);
+
+    const ProgramRun noFolder = report(
+        { QStringLiteral("--out"), QStringLiteral("no/such/folder/study.csv"), QStringLiteral("a.csv") },
+        dir.path());
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_TRUE(noFolder.err.contains(QStringLiteral("no/such/folder/study.csv: cannot be written")))
+        << noFolder.err.toStdString();
+}
+
+TEST_F(Report, HelpAndWrongArgumentsWithoutADisplay)
+{
+    const ProgramRun help = report({ QStringLiteral("--help") }, dir.path());
+    EXPECT_EQ(help.status, 0);
+    const QString text = QString::fromLocal8Bit(help.out);
+    EXPECT_TRUE(text.contains(QStringLiteral("report [options] LOG.csv..."))) << text.toStdString();
+    for (const char* term : { "glance", "first_look_distance_m", "200 m", "2 s", "--glance-gap", "--out" })
+        EXPECT_TRUE(text.contains(QString::fromLatin1(term))) << term;
+    EXPECT_LE(text.count(QLatin1Char('\n')), 40) << "one screen";
+
+    const ProgramRun none = report({}, dir.path());
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("no log given")));
+    const ProgramRun unknown
+        = report({ QStringLiteral("--frobnicate"), QStringLiteral("a.csv") }, dir.path());
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("frobnicate")));
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "measures/reliability.h"
+
+#include <gtest/gtest.h>
+
+namespace rira {
+namespace {
+
+    TEST(CohenKappa, WorkedTables)
+    {
+        struct Case {
+            const char* what;
+            TwoByTwo table;
+            double kappa;
+        };
+        // Expected values by hand from p_o and p_e (and checked with a few lines of python3):
+        const Case cases[] = {
+            // p_o = 35/50 = 0.7; p_e = (25·30 + 25·20)/50² = 0.5; kappa = 0.2/0.5 = 0.4.
+            { "fifty items", { 20, 5, 10, 15 }, 0.4 },
+            // 18 sign posts: p_o = 15/18; p_e = (11·10 + 7·8)/18² = 166/324;
+            // kappa = (270/324 − 166/324)/(158/324) = 104/158 = 0.658227848...
+            { "eighteen posts", { 9, 2, 1, 6 }, 104.0 / 158.0 },
+            // Never the same answer: p_o = 0, p_e = (5·5 + 5·5)/100 = 0.5, kappa = −1.
+            { "full disagreement", { 0, 5, 5, 0 }, -1.0 },
+            // p_o = 1, p_e = (3·3 + 2·2)/25 = 13/25, kappa = 1.
+            { "full agreement", { 3, 0, 0, 2 }, 1.0 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Figure k = CohenKappa(c.table);
+            ASSERT_TRUE(k.value.has_value()) << k.note.toStdString();
+            EXPECT_NEAR(*k.value, c.kappa, 1e-12);
+            EXPECT_TRUE(k.note.isEmpty());
+        }
+    }
+
+    TEST(CohenKappa, UndefinedWhenBothMarkedAllOrNoneOrNothingIsJudged)
+    {
+        const Figure allYes = CohenKappa({ 18, 0, 0, 0 });
+        EXPECT_FALSE(allYes.value.has_value());
+        EXPECT_TRUE(allYes.note.contains(QStringLiteral("answered yes for every one of the 18 items")))
+            << allYes.note.toStdString();
+
+        const Figure allNo = CohenKappa({ 0, 0, 0, 18 });
+        EXPECT_FALSE(allNo.value.has_value());
+        EXPECT_TRUE(allNo.note.contains(QStringLiteral("answered no for every one")))
+            << allNo.note.toStdString();
+
+        const Figure none = CohenKappa({});
+        EXPECT_FALSE(none.value.has_value());
+        EXPECT_FALSE(none.note.isEmpty());
+    }
+
+    TEST(CohenKappa, OneAnalystConstantGivesZeroWithANote)
+    {
+        // A said yes to all 18; B to 12. p_o = 12/18 = p_e = (18·12 + 0·6)/18², so kappa = 0.
+        const Figure k = CohenKappa({ 12, 6, 0, 0 });
+        ASSERT_TRUE(k.value.has_value());
+        EXPECT_NEAR(*k.value, 0.0, 1e-12);
+        EXPECT_TRUE(k.note.contains(QStringLiteral("rater A answered yes"))) << k.note.toStdString();
+    }
+
+    TEST(IntraclassCorrelation21, WorkedExamples)
+    {
+        struct Case {
+            const char* what;
+            std::vector<std::vector<double>> ratings;
+            double icc;
+        };
+        const Case cases[] = {
+            // Shrout & Fleiss (1979), Table 2: six targets, four judges. The paper gives BMS 11.24,
+            // JMS 32.49, EMS 1.02 and ICC(2,1) = .29; to more digits (python3, sums of squares by
+            // hand-written loops): (11.241667 − 1.019444)/(11.241667 + 3·1.019444 + 4·(32.486111 −
+            // 1.019444)/6) = 0.289763779...
+            { "Shrout and Fleiss, Table 2",
+                { { 9, 2, 5, 8 }, { 6, 1, 3, 2 }, { 8, 4, 6, 8 }, { 7, 1, 2, 6 }, { 10, 5, 6, 9 },
+                    { 6, 2, 4, 7 } },
+                0.289763779527559 },
+            // Two analysts' first-look distances (m) of five posts. By hand: grand mean 101; BMS =
+            // 2·(14² + 3.5² + 44² + 18.5² + 36²)/4 = 1891.25, JMS = 0 (both means 101), EMS = 43.75;
+            // ICC = (1891.25 − 43.75)/(1891.25 + 43.75 + 2·(0 − 43.75)/5) = 0.963494132...
+            { "five posts, no bias", { { 120, 110 }, { 95, 100 }, { 150, 140 }, { 80, 85 }, { 60, 70 } },
+                0.9634941329856584 },
+            // B always 20 m further: consistency is perfect but absolute agreement is not. EMS = 0,
+            // BMS = 2460, JMS = 5·(10² + 10²) = 1000; ICC = 2460/(2460 + 2·1000/5) = 2460/2860.
+            { "constant bias lowers it", { { 120, 140 }, { 95, 115 }, { 150, 170 }, { 80, 100 }, { 60, 80 } },
+                2460.0 / 2860.0 },
+            { "identical", { { 1, 1 }, { 2, 2 }, { 5, 5 } }, 1.0 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Figure f = IntraclassCorrelation21(c.ratings);
+            ASSERT_TRUE(f.value.has_value()) << f.note.toStdString();
+            EXPECT_NEAR(*f.value, c.icc, 1e-9);
+        }
+        // The published two digits.
+        EXPECT_NEAR(*IntraclassCorrelation21(cases[0].ratings).value, 0.29, 5e-3);
+    }
+
+    TEST(IntraclassCorrelation21, UndefinedWithTooFewItemsOrNoVariance)
+    {
+        EXPECT_FALSE(IntraclassCorrelation21({}).value.has_value());
+        EXPECT_FALSE(IntraclassCorrelation21({ { 100, 90 } }).value.has_value());
+        const Figure same = IntraclassCorrelation21({ { 50, 50 }, { 50, 50 }, { 50, 50 } });
+        EXPECT_FALSE(same.value.has_value());
+        EXPECT_FALSE(same.note.isEmpty());
+    }
+
+    TEST(Summarise, MeanSampleSdLargestMagnitudeAndSmallest)
+    {
+        // python3: statistics.mean([-2, 1, 0, 3, -1]) = 0.2, statistics.stdev(...) = 1.9235384061671346.
+        const Summary s = Summarise({ -2, 1, 0, 3, -1 });
+        EXPECT_EQ(s.count, 5u);
+        EXPECT_NEAR(*s.mean, 0.2, 1e-12);
+        EXPECT_NEAR(*s.sampleSd, 1.9235384061671346, 1e-12);
+        EXPECT_EQ(*s.largestAbsolute, 3.0);
+        EXPECT_EQ(*s.smallest, -2.0);
+
+        const Summary largestIsNegative = Summarise({ 1, -4 });
+        EXPECT_EQ(*largestIsNegative.largestAbsolute, 4.0);
+
+        const Summary one = Summarise({ -2 });
+        EXPECT_EQ(*one.mean, -2.0);
+        EXPECT_FALSE(one.sampleSd.has_value()) << "a standard deviation needs two values";
+        EXPECT_FALSE(Summarise({}).mean.has_value());
+    }
+
+} // namespace
+} // namespace rira
