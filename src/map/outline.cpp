@@ -93,10 +93,12 @@ TrackOutline outlineTrack(std::span<const MapPoint> points, double cellSize)
     const double perCell = 1.0 / cellSize; // exact: cells are powers of two
     constexpr double kLargest = 4294967295.0;
     const auto cellOf = [&](MapPoint p) {
-        // Never negative here, so the conversion's truncation is the floor.
+        // Never negative here, so the conversion's truncation is the floor. Through a signed
+        // whole number, which is one instruction (an unsigned one is several on x86-64).
         const double x = std::min((p.x - minX) * perCell, kLargest);
         const double y = std::min((p.y - minY) * perCell, kLargest);
-        return static_cast<std::uint64_t>(x) << 32 | static_cast<std::uint64_t>(y);
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(x)) << 32
+            | static_cast<std::uint64_t>(static_cast<std::int64_t>(y));
     };
 
     CellPairSet drawn;

@@ -34,17 +34,21 @@ namespace {
     // Sine and cosine of |x| <= pi / 2 by their Taylor series, whose first left-out terms are
     // below 2e-18 there: plain arithmetic without branches, so that a loop over a million records
     // is vectorised (the library's sin and cos are calls, one record at a time).
+    // c[K] + x2 * (c[K + 1] + x2 * (...)), written out at compile time so that no loop is left
+    // inside the loop over the records.
+    template <std::size_t K, std::size_t N> constexpr double horner(const std::array<double, N>& c, double x2)
+    {
+        if constexpr (K + 1 == N)
+            return c[K];
+        else
+            return horner<K + 1>(c, x2) * x2 + c[K];
+    }
+
     inline void sinCosQuarter(double x, double& sine, double& cosine)
     {
         const double x2 = x * x;
-        double s = kSine[kSine.size() - 1];
-        for (std::size_t k = kSine.size() - 1; k-- > 0;)
-            s = s * x2 + kSine[k];
-        double c = kCosine[kCosine.size() - 1];
-        for (std::size_t k = kCosine.size() - 1; k-- > 0;)
-            c = c * x2 + kCosine[k];
-        sine = s * x;
-        cosine = c;
+        sine = horner<0>(kSine, x2) * x;
+        cosine = horner<0>(kCosine, x2);
     }
 
     struct Direction {
@@ -82,12 +86,9 @@ SpherePoints spherePoints(std::span<const double> latitudes, std::span<const dou
     double* y = p.y.data();
     double* z = p.z.data();
     // Longitudes by their halves, so that every angle given to the series is within a quarter turn.
-    std::size_t outside = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double phi = lat[i] / kDegreesPerRadian;
         const double halfLambda = lon[i] / kDegreesPerRadian / 2.0;
-        outside += static_cast<std::size_t>(!(std::fabs(phi) <= kQuarterTurn))
-            + static_cast<std::size_t>(!(std::fabs(halfLambda) <= kQuarterTurn));
         double sinPhi = 0.0, cosPhi = 0.0, sinHalf = 0.0, cosHalf = 0.0;
         sinCosQuarter(phi, sinPhi, cosPhi);
         sinCosQuarter(halfLambda, sinHalf, cosHalf);
@@ -97,17 +98,15 @@ SpherePoints spherePoints(std::span<const double> latitudes, std::span<const dou
     }
     // Records off the globe's usual ranges (a latitude past a pole, a longitude past 180): by the
     // library, one at a time.
-    if (outside > 0) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const double phi = lat[i] / kDegreesPerRadian;
-            const double halfLambda = lon[i] / kDegreesPerRadian / 2.0;
-            if (std::fabs(phi) <= kQuarterTurn && std::fabs(halfLambda) <= kQuarterTurn)
-                continue;
-            const Direction d = directionOf(lat[i], lon[i]);
-            x[i] = d.x;
-            y[i] = d.y;
-            z[i] = d.z;
-        }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double phi = lat[i] / kDegreesPerRadian;
+        const double halfLambda = lon[i] / kDegreesPerRadian / 2.0;
+        if (std::fabs(phi) <= kQuarterTurn && std::fabs(halfLambda) <= kQuarterTurn)
+            continue;
+        const Direction d = directionOf(lat[i], lon[i]);
+        x[i] = d.x;
+        y[i] = d.y;
+        z[i] = d.z;
     }
     return p;
 }
