@@ -15,9 +15,9 @@ namespace rira {
 namespace {
 
     // Qt's standard options, from QGuiApplication, QApplication and the X11 platform.
-    constexpr std::array<std::string_view, 12> kWithValue
-        = { "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-              "qwindowtitle", "session", "display", "geometry", "style", "stylesheet" };
+    constexpr std::array<std::string_view, 12> kWithValue = { "platform", "platformpluginpath",
+        "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display",
+        "geometry", "style", "stylesheet" };
     constexpr std::array<std::string_view, 7> kFlags
         = { "reverse", "widgetcount", "nograb", "dograb", "sync", "qmljsdebugger", "testability" };
 
@@ -30,10 +30,7 @@ namespace {
         return false;
     }
 
-    bool isValidText(const QByteArray& raw)
-    {
-        return QFile::encodeName(QFile::decodeName(raw)) == raw;
-    }
+    bool isValidText(const QByteArray& raw) { return QFile::encodeName(QFile::decodeName(raw)) == raw; }
 
 } // namespace
 
@@ -95,8 +92,7 @@ QString printableName(const QByteArray& raw)
             out += QFile::decodeName(piece);
             i += n;
         } else {
-            out += QStringLiteral("\\x")
-                + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            out += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
             ++i;
         }
     }
@@ -114,11 +110,10 @@ NamedFile nameFromBytes(const QByteArray& raw, const QString& linkFolder)
             f.error = QStringLiteral("%1: no such file").arg(path);
         return f;
     }
-    struct stat st { };
+    struct stat st {};
     if (::stat(raw.constData(), &st) != 0) {
-        f.error = QStringLiteral(
-            "the file name \"%1\" is not valid text in this system's encoding (UTF-8), and no "
-            "file has that name")
+        f.error = QStringLiteral("the file name \"%1\" is not valid text in this system's encoding (UTF-8), and no "
+                                 "file has that name")
                       .arg(printableName(raw));
         return f;
     }
@@ -134,10 +129,9 @@ NamedFile nameFromBytes(const QByteArray& raw, const QString& linkFolder)
     QDir().mkpath(linkFolder);
     QFile::remove(link);
     if (::symlink(target.constData(), QFile::encodeName(link).constData()) != 0) {
-        f.error
-            = QStringLiteral("the file name \"%1\" is not valid text in this system's encoding (UTF-8), and "
-                             "no stand-in name could be made for it")
-                  .arg(printableName(raw));
+        f.error = QStringLiteral("the file name \"%1\" is not valid text in this system's encoding (UTF-8), and "
+                                 "no stand-in name could be made for it")
+                      .arg(printableName(raw));
         return f;
     }
     f.path = link;

@@ -269,6 +269,15 @@ namespace {
                     .arg(line.videoFrame));
             return r.takeError();
         }
+        e.endFrame = line.endFrame;
+        e.endVideoTimeSeconds = line.endVideoTimeSeconds;
+        e.endDataLine = line.endDataLine;
+        e.startDistanceMetres = line.startDistanceMetres;
+        e.endDistanceMetres = line.endDistanceMetres;
+        e.startSpeedKmh = line.startSpeedKmh;
+        if (line.durationSeconds)
+            e.framePeriodSeconds = *line.durationSeconds
+                / static_cast<double>(line.endFrame.value_or(line.videoFrame) - line.videoFrame + 1);
         const QString loggedAt = r.text(LoggedAt);
         if (!loggedAt.isEmpty()) {
             e.loggedAt = QDateTime::fromString(loggedAt, Qt::ISODateWithMs);
@@ -303,13 +312,6 @@ QString CsvLogError::message() const
             where += QStringLiteral(" (%1)").arg(columnName);
     }
     return where + QStringLiteral(": ") + reason;
-}
-
-QStringList LogCsvEndColumns()
-{
-    return { QStringLiteral("end_frame"), QStringLiteral("end_video_time_s"), QStringLiteral("end_data_line"),
-        QStringLiteral("start_distance_m"), QStringLiteral("end_distance_m"), QStringLiteral("duration_s"),
-        QStringLiteral("start_speed_kmh") };
 }
 
 CsvLogReadResult ReadCsvLogBytes(QByteArrayView bytes, const QString& name)
@@ -348,7 +350,7 @@ CsvLogReadResult ReadCsvLogBytes(QByteArrayView bytes, const QString& name)
 
     std::array<int, ColumnCount> place {};
     place.fill(-1);
-    const QStringList wanted = LogCsvColumns() + LogCsvEndColumns();
+    const QStringList wanted = LogCsvColumns();
     for (qsizetype i = 0; i < names.size(); ++i) {
         const qsizetype known = wanted.indexOf(names[i]);
         if (known < 0)

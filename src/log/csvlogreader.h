@@ -5,6 +5,7 @@
 // at fault.
 #pragma once
 
+#include "log/csvwriter.h"
 #include "log/logentry.h"
 
 #include <QByteArrayView>
@@ -17,8 +18,9 @@
 
 namespace rira {
 
-// One row of a CSV log: the values of its line as logged, and those of the fixation's end and the
-// values computed for it (empty in a log written before fixations had an end).
+// One row of a CSV log: the values of its line as logged, with those of the fixation's end and the
+// values computed for it (empty in a log written before fixations had an end; also kept in `entry`,
+// its frame period as duration_s over the fixation's frames).
 struct CsvLogLine {
     LogEntry entry;
     std::int64_t videoFrame = 0; // entry.videoFrame read as a number
@@ -51,11 +53,6 @@ struct CsvLogReadResult {
     bool hasEndColumns = false; // the log has the columns of fixation ends and computed values
     std::optional<CsvLogError> error; // set: `lines` is empty
 };
-
-// The columns of fixation ends and computed values, in the order they follow the 14 of a log's
-// lines: end_frame, end_video_time_s, end_data_line, start_distance_m, end_distance_m, duration_s,
-// start_speed_kmh.
-QStringList LogCsvEndColumns();
 
 // Reads a whole CSV log. `name` is the file named in errors.
 CsvLogReadResult ReadCsvLogBytes(QByteArrayView bytes, const QString& name);

@@ -64,15 +64,28 @@ QString CsvNumber(std::optional<double> value)
 
 QStringList LogCsvColumns()
 {
-    return { QStringLiteral("sign_post"), QStringLiteral("fixation"), QStringLiteral("distance_m"),
-        QStringLiteral("video_frame"), QStringLiteral("video_time_s"), QStringLiteral("data_line"),
-        QStringLiteral("real_line"), QStringLiteral("gps_time"), QStringLiteral("latitude"),
-        QStringLiteral("longitude"), QStringLiteral("memo"), QStringLiteral("video_file"),
-        QStringLiteral("data_file"), QStringLiteral("logged_at") };
+    return QStringList { QStringLiteral("sign_post"), QStringLiteral("fixation"),
+        QStringLiteral("distance_m"), QStringLiteral("video_frame"), QStringLiteral("video_time_s"),
+        QStringLiteral("data_line"), QStringLiteral("real_line"), QStringLiteral("gps_time"),
+        QStringLiteral("latitude"), QStringLiteral("longitude"), QStringLiteral("memo"),
+        QStringLiteral("video_file"), QStringLiteral("data_file"), QStringLiteral("logged_at") }
+    + LogCsvEndColumns();
+}
+
+QStringList LogCsvEndColumns()
+{
+    return { QStringLiteral("end_frame"), QStringLiteral("end_video_time_s"), QStringLiteral("end_data_line"),
+        QStringLiteral("start_distance_m"), QStringLiteral("end_distance_m"), QStringLiteral("duration_s"),
+        QStringLiteral("start_speed_kmh") };
 }
 
 QStringList LogCsvCells(const LogEntry& e)
 {
+    std::optional<double> duration;
+    bool isFrame = false;
+    const qint64 start = e.videoFrame.trimmed().toLongLong(&isFrame);
+    if (e.framePeriodSeconds && (isFrame || !e.endFrame))
+        duration = static_cast<double>(e.endFrame ? *e.endFrame - start + 1 : 1) * *e.framePeriodSeconds;
     return {
         e.signPost,
         e.fixation.trimmed(),
@@ -88,6 +101,13 @@ QStringList LogCsvCells(const LogEntry& e)
         e.videoFile,
         e.dataFile,
         e.loggedAt.isValid() ? IsoTimeWithOffset(e.loggedAt) : QString(),
+        e.endFrame ? QString::number(*e.endFrame) : QString(),
+        CsvNumber(rounded(e.endVideoTimeSeconds, kSecondSteps)),
+        e.endDataLine ? QString::number(*e.endDataLine) : QString(),
+        CsvNumber(e.startDistanceMetres),
+        CsvNumber(e.endDistanceMetres),
+        CsvNumber(rounded(duration, kSecondSteps)),
+        CsvNumber(e.startSpeedKmh),
     };
 }
 

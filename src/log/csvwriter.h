@@ -26,8 +26,15 @@ QByteArray CsvRow(const QStringList& fields);
 QString CsvNumber(std::optional<double> value);
 
 // The column names, in order: sign_post, fixation, distance_m, video_frame, video_time_s,
-// data_line, real_line, gps_time, latitude, longitude, memo, video_file, data_file, logged_at.
+// data_line, real_line, gps_time, latitude, longitude, memo, video_file, data_file, logged_at, and
+// after them those of LogCsvEndColumns().
 QStringList LogCsvColumns();
+
+// The columns of the fixation's end and the values computed for a line: end_frame,
+// end_video_time_s, end_data_line, start_distance_m, end_distance_m, duration_s, start_speed_kmh.
+// A fixation from frame s to frame e lasts (e - s + 1) frame periods; one without an end lasts one
+// and has empty end cells; duration_s is empty when the frame period is not known.
+QStringList LogCsvEndColumns();
 
 // The cells of one entry, in the order of LogCsvColumns().
 QStringList LogCsvCells(const LogEntry& entry);

@@ -76,6 +76,18 @@ namespace {
             return v.toDouble();
         }
 
+        // A member that older journals do not have: absent or null is none.
+        std::optional<double> optionalNumber(const QString& key) const
+        {
+            return m_object.contains(key) ? number(key) : std::nullopt;
+        }
+        std::optional<qint64> optionalWhole(const QString& key, qint64 lowest, qint64 highest) const
+        {
+            if (!m_object.contains(key) || m_object.value(key).isNull())
+                return std::nullopt;
+            return whole(key, lowest, highest);
+        }
+
         qint64 whole(const QString& key, qint64 lowest, qint64 highest) const
         {
             const QJsonValue v = value(key);
@@ -138,6 +150,16 @@ namespace {
         e.videoFile = f.text(QStringLiteral("video_file"));
         e.dataFile = f.text(QStringLiteral("data_file"));
         e.loggedAt = f.time(QStringLiteral("logged_at"));
+        // Journals written before lines had computed values and ends have none of these.
+        e.startDistanceMetres = f.optionalNumber(QStringLiteral("start_distance_m"));
+        e.startSpeedKmh = f.optionalNumber(QStringLiteral("start_speed_kmh"));
+        e.framePeriodSeconds = f.optionalNumber(QStringLiteral("frame_period_s"));
+        e.endFrame = f.optionalWhole(QStringLiteral("end_frame"), 0, std::numeric_limits<std::int32_t>::max());
+        e.endVideoTimeSeconds = f.optionalNumber(QStringLiteral("end_video_time_s"));
+        if (const auto line = f.optionalWhole(QStringLiteral("end_data_line"), std::numeric_limits<std::int32_t>::min(),
+                std::numeric_limits<std::int32_t>::max()))
+            e.endDataLine = static_cast<std::int32_t>(*line);
+        e.endDistanceMetres = f.optionalNumber(QStringLiteral("end_distance_m"));
         return e;
     }
 
@@ -247,6 +269,13 @@ QByteArray EncodeLogEntry(const LogEntry& e)
         { QStringLiteral("video_file"), e.videoFile },
         { QStringLiteral("data_file"), e.dataFile },
         { QStringLiteral("logged_at"), IsoTimeWithOffset(e.loggedAt) },
+        { QStringLiteral("start_distance_m"), numberOrNull(e.startDistanceMetres) },
+        { QStringLiteral("start_speed_kmh"), numberOrNull(e.startSpeedKmh) },
+        { QStringLiteral("frame_period_s"), numberOrNull(e.framePeriodSeconds) },
+        { QStringLiteral("end_frame"), e.endFrame ? QJsonValue(static_cast<double>(*e.endFrame)) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("end_video_time_s"), numberOrNull(e.endVideoTimeSeconds) },
+        { QStringLiteral("end_data_line"), e.endDataLine ? QJsonValue(*e.endDataLine) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("end_distance_m"), numberOrNull(e.endDistanceMetres) },
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

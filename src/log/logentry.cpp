@@ -1,6 +1,7 @@
 #include "log/logentry.h"
 
 #include "geo/geodesy.h"
+#include "measures/glances.h"
 #include "track/numbertext.h"
 #include "track/tracktable.h"
 
@@ -43,7 +44,12 @@ LogEntry MakeLogEntry(const LogEntrySource& source)
         entry.gpsTime = QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size())).trimmed();
         entry.latitude = DdmmToDegrees(source.track->latitude(*line));
         entry.longitude = DdmmToDegrees(source.track->longitude(*line));
+        if (source.signPosts)
+            entry.startDistanceMetres
+                = DistanceToPost(*source.track, *line, *source.signPosts, SignPostNumber(f.signPost));
+        entry.startSpeedKmh = SpeedAtRecord(*source.track, *line);
     }
+    entry.framePeriodSeconds = source.framePeriodSeconds;
     return entry;
 }
 

@@ -13,6 +13,7 @@
 
 namespace rira {
 
+struct SignPostTable;
 struct TrackTable;
 
 // One Log Data. Texts are kept as the window showed them; a number that was not there (no distance
@@ -33,6 +34,18 @@ struct LogEntry {
     QString videoFile;
     QString dataFile;
     QDateTime loggedAt; // with its offset from UTC
+    // Computed as the line is logged, not typed: the distance from the record at the data line to
+    // the sign post (as the Distance button works it out, pressed or not), the vehicle's speed at that
+    // record (from the records around it and their GPS times) and the video's frame period.
+    std::optional<double> startDistanceMetres;
+    std::optional<double> startSpeedKmh;
+    std::optional<double> framePeriodSeconds;
+    // The fixation's end: its last frame, that frame's time, the record shown then and its distance
+    // to the post; none while the line has no end (a fixation of one frame period).
+    std::optional<std::int64_t> endFrame;
+    std::optional<double> endVideoTimeSeconds;
+    std::optional<std::int32_t> endDataLine;
+    std::optional<double> endDistanceMetres;
 
     friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
@@ -46,11 +59,14 @@ struct LogEntrySource {
     const TrackTable* track = nullptr; // the loaded track, for the record at the data line
     DecimalSeparator decimalSeparator = '.'; // the one the window shows numbers with
     QDateTime loggedAt;
+    const SignPostTable* signPosts = nullptr; // for the distance to the post; none: no distance
+    std::optional<double> framePeriodSeconds; // of the open video
 };
 
 // The structured values of a Log Data. The distance is read from its text ("0243.61 m" is 243.61);
 // the real line, GPS time and coordinates are those of the record at the data line (read as the
-// window reads a data line), latitude and longitude converted from DDMM.MMMMM to degrees.
+// window reads a data line), latitude and longitude converted from DDMM.MMMMM to degrees; the start
+// distance and speed are computed from that record (measures/glances.h).
 LogEntry MakeLogEntry(const LogEntrySource& source);
 
 // The time as ISO 8601 with milliseconds and its offset ("2026-12-16T02:50:12.123+01:00").

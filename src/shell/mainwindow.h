@@ -156,6 +156,8 @@ private:
     void signReportTrackLoaded();
     void updateSignReport();
     void showFixationChosenOnReport(std::int64_t startFrame, std::optional<std::int32_t> dataLine);
+    // Seconds per frame of the open video, over its whole length; none without a video.
+    std::optional<double> videoFramePeriod() const;
     void showLineChosenOnMap(std::int32_t line);
 
     // Helpers.

@@ -136,6 +136,8 @@ void frmMediaViewer::WriteLogLine()
         &m_state.trackTable,
         decimalSeparator(),
         QDateTime::currentDateTime(),
+        &m_state.signPostTable,
+        videoFramePeriod(),
     });
 }
 

@@ -57,15 +57,20 @@ void frmMediaViewer::updateSignReport()
     source.posts = &m_state.signPostTable;
     if (hasTrack)
         source.passedPosts = m_passedPosts;
-    // The open video's frame period, over its whole length.
-    const std::int32_t frames = m_state.lngVideoFrames;
-    if (frames > 1) {
-        const std::optional<double> first = m_player.FrameTime(0);
-        const std::optional<double> last = m_player.FrameTime(frames - 1);
-        if (first && last && *last > *first)
-            source.framePeriodSeconds = (*last - *first) / (frames - 1);
-    }
+    source.framePeriodSeconds = videoFramePeriod();
     m_signReport->setLog(FixationLogOfEntries(m_log->loggedLines().entries(), source));
+}
+
+std::optional<double> frmMediaViewer::videoFramePeriod() const
+{
+    const std::int32_t frames = m_state.lngVideoFrames;
+    if (frames < 2)
+        return std::nullopt;
+    const std::optional<double> first = m_player.FrameTime(0);
+    const std::optional<double> last = m_player.FrameTime(frames - 1);
+    if (!first || !last || *last <= *first)
+        return std::nullopt;
+    return (*last - *first) / (frames - 1);
 }
 
 void frmMediaViewer::showFixationChosenOnReport(std::int64_t startFrame, std::optional<std::int32_t> dataLine)

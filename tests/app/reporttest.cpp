@@ -1,6 +1,4 @@
 // riradurid report as a process: CSV logs in, the study table and the exit status out.
-#include "log/csvwriter.h"
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -60,26 +58,11 @@ const QByteArray kLogA = kHeader + kEndHeader
 const QByteArray kLogC
     = kHeader + kEndHeader + "\r\n09 - Z9,1,,0,0,1,,,,,,drive-c.avi,drive-a.dat,,50,2,1,90,70,2.04,48\r\n";
 
-// b.csv, written by the export as it was before fixations had ends: two lines on 04, 50 frames
-// (2.0 s) apart, so 25 frames per second; each one frame long, two glances.
-QByteArray logB()
-{
-    rira::LogEntry e;
-    e.signPost = QStringLiteral("04 - State");
-    e.fixation = QStringLiteral("1");
-    e.distanceMetres = 200.0;
-    e.videoFrame = QStringLiteral("10");
-    e.videoTimeSeconds = 0.4;
-    e.dataLine = QStringLiteral("3");
-    e.videoFile = QStringLiteral("drive-b.avi");
-    e.dataFile = QStringLiteral("/nowhere/drive-b.dat");
-    rira::LogEntry f = e;
-    f.fixation = QStringLiteral("2");
-    f.distanceMetres = 180.0;
-    f.videoFrame = QStringLiteral("60");
-    f.videoTimeSeconds = 2.4;
-    return rira::LogCsvBytes({ e, f });
-}
+// b.csv, as the export wrote it before fixations had ends (its 14 columns): two lines on 04, 50
+// frames (2.0 s) apart, so 25 frames per second; each one frame long, two glances.
+const QByteArray kLogB = kHeader
+    + "\r\n04 - State,1,200,10,0.4,3,,,,,,drive-b.avi,/nowhere/drive-b.dat,\r\n"
+      "04 - State,2,180,60,2.4,3,,,,,,drive-b.avi,/nowhere/drive-b.dat,\r\n";
 
 class Report : public ::testing::Test {
 protected:
@@ -87,7 +70,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         write(QStringLiteral("a.csv"), kLogA);
-        write(QStringLiteral("b.csv"), logB());
+        write(QStringLiteral("b.csv"), kLogB);
         write(QStringLiteral("c.csv"), kLogC);
         write(QStringLiteral("drive-a.dat"), kTrack);
     }

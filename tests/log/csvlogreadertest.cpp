@@ -45,7 +45,7 @@ namespace {
         entries[2].loggedAt = QDateTime();
         const CsvLogReadResult read = ReadCsvLogBytes(LogCsvBytes(entries), QStringLiteral("log.csv"));
         ASSERT_FALSE(read.error) << read.error->message().toStdString();
-        EXPECT_FALSE(read.hasEndColumns);
+        EXPECT_TRUE(read.hasEndColumns);
         ASSERT_EQ(read.lines.size(), entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(read.lines[i].entry, entries[i]) << i;

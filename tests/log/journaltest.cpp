@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,13 @@ namespace {
         full.videoFile = j.videoFile;
         full.dataFile = j.dataFile;
         full.loggedAt = QDateTime(QDate(2026, 12, 16), QTime(2, 49, 0, 7), Qt::OffsetFromUTC, -5 * 3600);
+        full.startDistanceMetres = 243.6123;
+        full.startSpeedKmh = 51.25;
+        full.framePeriodSeconds = 1001.0 / 30000.0;
+        full.endFrame = 1250;
+        full.endVideoTimeSeconds = 1250 * 1001.0 / 30000.0;
+        full.endDataLine = 417;
+        full.endDistanceMetres = 230.5;
         LogEntry sparse;
         sparse.fixation = QStringLiteral("1");
         sparse.memo = QStringLiteral("😀 \u0001");
@@ -78,6 +86,24 @@ namespace {
             EXPECT_EQ(j.lines[i].entry.latitude, written.lines[i].entry.latitude); // to the last bit
             EXPECT_EQ(j.lines[i].entry.loggedAt.offsetFromUtc(), written.lines[i].entry.loggedAt.offsetFromUtc());
         }
+    }
+
+    TEST(Journal, LinesWrittenBeforeEndsAndComputedValuesReadWithoutThem)
+    {
+        const Journal written = sampleJournal();
+        QString text = QString::fromUtf8(JournalBytes(written));
+        for (const char* key : { "start_distance_m", "start_speed_kmh", "frame_period_s", "end_frame", "end_video_time_s",
+                 "end_data_line", "end_distance_m" })
+            text.remove(QRegularExpression(QStringLiteral(",\"%1\":[^,}]*").arg(QString::fromLatin1(key))));
+        const QByteArray bytes = text.toUtf8();
+        ASSERT_FALSE(bytes.contains("end_frame")) << bytes.toStdString();
+        const JournalReadResult read = ReadJournal(bytes);
+        ASSERT_TRUE(read.journal) << read.error.toStdString();
+        const LogEntry& e = read.journal->lines.front().entry;
+        EXPECT_EQ(e.memo, QStringLiteral("glance"));
+        EXPECT_FALSE(e.endFrame);
+        EXPECT_FALSE(e.startDistanceMetres);
+        EXPECT_FALSE(e.framePeriodSeconds);
     }
 
     TEST(Journal, RefusesWhatItDoesNotUnderstandAndSaysWhere)
