@@ -85,3 +85,5 @@ private:
 };
 
 } // namespace rira
+
+Q_DECLARE_METATYPE(rira::Place)
