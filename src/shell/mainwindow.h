@@ -35,6 +35,9 @@ class MediaPlayer;
 class Settings;
 class TrackMapWindow;
 class SignReportWindow;
+class ComparisonWindow;
+struct FixationLog;
+struct Place;
 class VideoView;
 struct TrackTimesResult;
 
@@ -156,6 +159,13 @@ private:
     void signReportTrackLoaded();
     void updateSignReport();
     void showFixationChosenOnReport(std::int64_t startFrame, std::optional<std::int32_t> dataLine);
+    // The log being scored as fixations, as the measures take them.
+    FixationLog fixationsOfLog();
+
+    // Comparison with another scoring (mainwindow_compare.cpp).
+    void buildCompareMenu();
+    void compareWithLog();
+    void goToComparedPlace(const Place& place);
     void showLineChosenOnMap(std::int32_t line);
 
     // Helpers.
@@ -294,6 +304,8 @@ private:
 
     QAction* mnuSignReport = nullptr;
     SignReportWindow* m_signReport = nullptr; // made at its first opening
+    QAction* mnuCompareWithLog = nullptr;
+    ComparisonWindow* m_comparison = nullptr; // made at the first comparison
     std::optional<std::vector<QString>> m_passedPosts; // of the loaded track, worked out once
 
     QMenu* mnuTrack = nullptr;

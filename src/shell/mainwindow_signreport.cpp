@@ -47,6 +47,11 @@ void frmMediaViewer::updateSignReport()
 {
     if (!m_signReport)
         return;
+    m_signReport->setLog(fixationsOfLog());
+}
+
+FixationLog frmMediaViewer::fixationsOfLog()
+{
     const bool hasTrack = m_state.intRecordCount > 0;
     if (hasTrack && !m_passedPosts)
         m_passedPosts = PassedPosts(m_state.trackTable, m_state.signPostTable);
@@ -65,7 +70,7 @@ void frmMediaViewer::updateSignReport()
         if (first && last && *last > *first)
             source.framePeriodSeconds = (*last - *first) / (frames - 1);
     }
-    m_signReport->setLog(FixationLogOfEntries(m_log->loggedLines().entries(), source));
+    return FixationLogOfEntries(m_log->loggedLines().entries(), source);
 }
 
 void frmMediaViewer::showFixationChosenOnReport(std::int64_t startFrame, std::optional<std::int32_t> dataLine)
