@@ -295,6 +295,7 @@ void frmMediaViewer::buildMenus()
     separator->setObjectName(QStringLiteral("mnuSeperator"));
     mnuExit = mnuFile->addAction(tr("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    buildCompareMenu();
 
     mnuEdit = bar->addMenu(tr("&Edit"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));

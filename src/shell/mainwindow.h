@@ -35,6 +35,9 @@ class MediaPlayer;
 class Settings;
 class TrackMapWindow;
 class SignReportWindow;
+class ComparisonWindow;
+struct FixationLog;
+struct Place;
 class VideoView;
 struct TrackTimesResult;
 
@@ -158,6 +161,13 @@ private:
     void showFixationChosenOnReport(std::int64_t startFrame, std::optional<std::int32_t> dataLine);
     // Seconds per frame of the open video, over its whole length; none without a video.
     std::optional<double> videoFramePeriod() const;
+    // The log being scored as fixations, as the measures take them.
+    FixationLog fixationsOfLog();
+
+    // Comparison with another scoring (mainwindow_compare.cpp).
+    void buildCompareMenu();
+    void compareWithLog();
+    void goToComparedPlace(const Place& place);
     void showLineChosenOnMap(std::int32_t line);
 
     // Helpers.
@@ -296,6 +306,8 @@ private:
 
     QAction* mnuSignReport = nullptr;
     SignReportWindow* m_signReport = nullptr; // made at its first opening
+    QAction* mnuCompareWithLog = nullptr;
+    ComparisonWindow* m_comparison = nullptr; // made at the first comparison
     std::optional<std::vector<QString>> m_passedPosts; // of the loaded track, worked out once
 
     QMenu* mnuTrack = nullptr;

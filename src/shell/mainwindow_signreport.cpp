@@ -47,6 +47,11 @@ void frmMediaViewer::updateSignReport()
 {
     if (!m_signReport)
         return;
+    m_signReport->setLog(fixationsOfLog());
+}
+
+FixationLog frmMediaViewer::fixationsOfLog()
+{
     const bool hasTrack = m_state.intRecordCount > 0;
     if (hasTrack && !m_passedPosts)
         m_passedPosts = PassedPosts(m_state.trackTable, m_state.signPostTable);
@@ -58,7 +63,7 @@ void frmMediaViewer::updateSignReport()
     if (hasTrack)
         source.passedPosts = m_passedPosts;
     source.framePeriodSeconds = videoFramePeriod();
-    m_signReport->setLog(FixationLogOfEntries(m_log->loggedLines().entries(), source));
+    return FixationLogOfEntries(m_log->loggedLines().entries(), source);
 }
 
 std::optional<double> frmMediaViewer::videoFramePeriod() const
