@@ -98,7 +98,7 @@ QVariant DisagreementModel::headerData(int section, Qt::Orientation orientation,
     return section >= 0 && section < Columns ? QString::fromLatin1(names[section]) : QVariant();
 }
 
-Place PlaceOf(const Disagreement& d)
+ComparedPlace ComparedPlaceOf(const Disagreement& d)
 {
     return { d.frame, d.recordA ? d.recordA : d.recordB, d.signPost };
 }
@@ -210,7 +210,7 @@ void ComparisonWindow::goToRow(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    emit placeChosen(PlaceOf(m_model->at(row)));
+    emit placeChosen(ComparedPlaceOf(m_model->at(row)));
 }
 
 QString ComparisonWindow::exportTo(const QString& path) const

@@ -41,12 +41,12 @@ private:
 };
 
 // Where a disagreement is: the frame to show, the record (data line) and the sign post to choose.
-struct Place {
+struct ComparedPlace {
     std::int64_t frame = 0;
     std::optional<std::int32_t> record;
     QString signPost; // two-character number; "" for none
 };
-Place PlaceOf(const Disagreement& d);
+ComparedPlace ComparedPlaceOf(const Disagreement& d);
 
 class ComparisonWindow : public QWidget {
     Q_OBJECT
@@ -64,7 +64,7 @@ public:
     QString exportTo(const QString& path) const;
 
 signals:
-    void placeChosen(const rira::Place& place);
+    void placeChosen(const rira::ComparedPlace& place);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,4 +86,4 @@ private:
 
 } // namespace rira
 
-Q_DECLARE_METATYPE(rira::Place)
+Q_DECLARE_METATYPE(rira::ComparedPlace)

@@ -37,7 +37,7 @@ class TrackMapWindow;
 class SignReportWindow;
 class ComparisonWindow;
 struct FixationLog;
-struct Place;
+struct ComparedPlace;
 class VideoView;
 struct TrackTimesResult;
 
@@ -167,7 +167,7 @@ private:
     // Comparison with another scoring (mainwindow_compare.cpp).
     void buildCompareMenu();
     void compareWithLog();
-    void goToComparedPlace(const Place& place);
+    void goToComparedPlace(const ComparedPlace& place);
     void showLineChosenOnMap(std::int32_t line);
 
     // Helpers.

@@ -10,6 +10,7 @@
 #include "measures/comparisonwindow.h"
 #include "measures/glances.h"
 #include "measures/logfixations.h"
+#include "seams/dialogs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -84,7 +85,7 @@ void frmMediaViewer::compareWithLog()
     m_comparison->activateWindow();
 }
 
-void frmMediaViewer::goToComparedPlace(const Place& place)
+void frmMediaViewer::goToComparedPlace(const ComparedPlace& place)
 {
     showFixationChosenOnReport(place.frame, place.record);
     if (place.signPost.isEmpty())

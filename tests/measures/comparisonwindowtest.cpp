@@ -94,7 +94,7 @@ namespace {
         ASSERT_EQ(chosen.size(), 4);
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
-            const Place p = chosen[i][0].value<Place>();
+            const ComparedPlace p = chosen[i][0].value<ComparedPlace>();
             EXPECT_EQ(p.frame, steps[i].frame);
             EXPECT_EQ(p.record, steps[i].record);
             EXPECT_EQ(p.signPost, QLatin1String(steps[i].post));
@@ -106,7 +106,7 @@ namespace {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
         ASSERT_EQ(chosen.size(), 5);
-        EXPECT_EQ(chosen[4][0].value<Place>().frame, 130);
+        EXPECT_EQ(chosen[4][0].value<ComparedPlace>().frame, 130);
     }
 
     TEST_F(ComparisonWindowTest, ExportWritesTheListTheFiguresAndTheSigns)
