@@ -167,6 +167,8 @@ private:
     // Comparison with another scoring (mainwindow_compare.cpp).
     void buildCompareMenu();
     void compareWithLog();
+    void askCompareTolerance();
+    std::int32_t compareToleranceFrames() const;
     void goToComparedPlace(const ComparedPlace& place);
     void showLineChosenOnMap(std::int32_t line);
 
@@ -307,6 +309,7 @@ private:
     QAction* mnuSignReport = nullptr;
     SignReportWindow* m_signReport = nullptr; // made at its first opening
     QAction* mnuCompareWithLog = nullptr;
+    QAction* mnuCompareTolerance = nullptr;
     ComparisonWindow* m_comparison = nullptr; // made at the first comparison
     std::optional<std::vector<QString>> m_passedPosts; // of the loaded track, worked out once
 

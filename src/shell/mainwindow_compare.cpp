@@ -11,6 +11,7 @@
 #include "measures/glances.h"
 #include "measures/logfixations.h"
 #include "seams/dialogs.h"
+#include "seams/settings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,6 +22,7 @@ namespace rira {
 namespace {
 
     const QString kLogFilter = QStringLiteral("CSV Logs (*.csv);;All Files (*)");
+    const QString kToleranceKey = QStringLiteral("compare/toleranceFrames");
 
 } // namespace
 
@@ -33,6 +35,46 @@ void frmMediaViewer::buildCompareMenu()
            "kappa, ICC, and the list of disagreements"));
     mnuFile->insertAction(findChild<QAction*>(QStringLiteral("mnuSeperator")), mnuCompareWithLog);
     connect(mnuCompareWithLog, &QAction::triggered, this, &frmMediaViewer::compareWithLog);
+
+    mnuCompareTolerance = new QAction(tr("Compa&rison Tolerance..."), this);
+    mnuCompareTolerance->setObjectName(QStringLiteral("mnuCompareTolerance"));
+    mnuCompareTolerance->setToolTip(
+        tr("How many frames apart two analysts' fixations on one sign post may start and still match"));
+    mnuFile->insertAction(findChild<QAction*>(QStringLiteral("mnuSeperator")), mnuCompareTolerance);
+    connect(mnuCompareTolerance, &QAction::triggered, this, &frmMediaViewer::askCompareTolerance);
+}
+
+std::int32_t frmMediaViewer::compareToleranceFrames() const
+{
+    bool ok = false;
+    const int frames = m_settings.value(kToleranceKey, kDefaultMatchToleranceFrames).toInt(&ok);
+    return ok && frames >= 0 ? frames : kDefaultMatchToleranceFrames;
+}
+
+void frmMediaViewer::askCompareTolerance()
+{
+    const QString caption = tr("Comparison Tolerance");
+    const std::int32_t now = compareToleranceFrames();
+    QString label = tr("Fixations of two logs on the same sign post match when their start frames are at "
+                       "most this many frames apart (a whole number, 0 or more; %1 by default):")
+                        .arg(kDefaultMatchToleranceFrames);
+    if (const std::optional<double> period = videoFramePeriod())
+        label += tr("\nNow %1 frames, %2 ms at this video's rate.").arg(now).arg(now * *period * 1000.0, 0, 'f', 1);
+    const std::optional<QString> typed = m_dialogs.askText(this, caption, label, QString::number(now));
+    if (!typed)
+        return;
+    bool ok = false;
+    const QString text = typed->trimmed();
+    const qlonglong frames = text.toLongLong(&ok);
+    if (!ok || frames < 0 || frames > 100000) {
+        m_dialogs.message(this, caption,
+            tr("\"%1\" is not a tolerance: type a whole number of frames, 0 or more. The tolerance stays %2.")
+                .arg(*typed)
+                .arg(now),
+            Dialogs::Icon::Warning);
+        return;
+    }
+    m_settings.setValue(kToleranceKey, static_cast<int>(frames));
 }
 
 void frmMediaViewer::compareWithLog()
@@ -79,7 +121,7 @@ void frmMediaViewer::compareWithLog()
         m_comparison = new ComparisonWindow(m_dialogs, this);
         connect(m_comparison, &ComparisonWindow::placeChosen, this, &frmMediaViewer::goToComparedPlace);
     }
-    m_comparison->setComparison(nameA, pathB, CompareScorings(a, *b.log), notes.join(QLatin1Char('\n')));
+    m_comparison->setComparison(nameA, pathB, CompareScorings(a, *b.log, AgreementOptions { compareToleranceFrames() }), notes.join(QLatin1Char('\n')));
     m_comparison->show();
     m_comparison->raise();
     m_comparison->activateWindow();

@@ -71,6 +71,31 @@ namespace {
         EXPECT_TRUE(control<QComboBox>("lstSignPost")->currentText().startsWith(QStringLiteral("07 ")));
     }
 
+    TEST_F(CompareWithLog, TheToleranceIsASettingThatDecidesWhatMatchesAndABadOneIsRefused)
+    {
+        // Refused: the tolerance stays as it was (3), and says so.
+        dialogs.textAnswers.push_back(QStringLiteral("-2"));
+        chooseMenuItem("mnuFile", Qt::Key_R);
+        ASSERT_NE(dialogs.last(QStringLiteral("text")), nullptr);
+        EXPECT_TRUE(dialogs.last(QStringLiteral("text"))->text.contains(QStringLiteral("ms at this video's rate")));
+        ASSERT_NE(dialogs.last(QStringLiteral("message")), nullptr);
+        EXPECT_TRUE(dialogs.last(QStringLiteral("message"))->text.contains(QStringLiteral("\"-2\" is not a tolerance")));
+        EXPECT_TRUE(dialogs.last(QStringLiteral("message"))->text.contains(QStringLiteral("stays 3")));
+
+        // With 0 frames, starts one frame apart no longer match: 04 is now only in A and only in B.
+        dialogs.textAnswers.push_back(QStringLiteral("0"));
+        chooseMenuItem("mnuFile", Qt::Key_R);
+        dialogs.openAnswers.push_back(
+            writeFile(QStringLiteral("anna.csv"), csvLog({ { "04 - State", 60 }, { "05 - Grape", 150 } })));
+        dialogs.openAnswers.push_back(
+            writeFile(QStringLiteral("ben.csv"), csvLog({ { "04 - State", 61 }, { "07 - Seven", 300 } })));
+        chooseMenuItem("mnuFile", Qt::Key_M);
+        ComparisonWindow* compare = comparisonWindow();
+        ASSERT_NE(compare, nullptr);
+        auto* list = compare->findChild<QTableView*>(QStringLiteral("tblDisagreements"));
+        EXPECT_EQ(list->model()->rowCount(), 4);
+    }
+
     TEST_F(CompareWithLog, ALogOfAnotherVideoIsRefusedNamingBoth)
     {
         dialogs.openAnswers.push_back(writeFile(QStringLiteral("anna.csv"), csvLog({ { "04 - State", 60 } })));
