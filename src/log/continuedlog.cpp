@@ -13,7 +13,10 @@ namespace rira {
 
 namespace {
 
-    QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+    QString fileNameOf(const QString& path)
+    {
+        return QFileInfo(path).fileName();
+    }
 
     std::uint32_t read32(const QByteArray& bytes, qsizetype at)
     {
@@ -39,8 +42,8 @@ QString ValuesBesidePath(const QString& documentPath)
 std::optional<DocumentBeside> FindDocumentBeside(const QString& csvPath)
 {
     const QFileInfo csv(csvPath);
-    for (const auto& [suffix, format] :
-        { std::pair { QStringLiteral(".txt"), LogFormat::PlainText }, std::pair { QStringLiteral(".odt"), LogFormat::OpenDocument } }) {
+    for (const auto& [suffix, format] : { std::pair { QStringLiteral(".txt"), LogFormat::PlainText },
+             std::pair { QStringLiteral(".odt"), LogFormat::OpenDocument } }) {
         const QString path = csv.dir().filePath(csv.completeBaseName() + suffix);
         if (QFileInfo(path).isFile())
             return DocumentBeside { path, format };
@@ -52,8 +55,9 @@ QString CannotContinue(const std::vector<CsvLogLine>& lines, const LogContinuati
 {
     const QString csv = QDir::toNativeSeparators(c.csvPath);
     if (lines.empty())
-        return QStringLiteral("%1 holds no logged line, so nothing names the video and track it was scored on; "
-                              "a new log starts with Log Data")
+        return QStringLiteral(
+            "%1 holds no logged line, so nothing names the video and track it was scored on; "
+            "a new log starts with Log Data")
             .arg(csv);
     for (const CsvLogLine& line : lines) {
         const LogEntry& e = line.entry;
@@ -123,8 +127,8 @@ std::vector<int> FindLinesInOrder(const QStringList& paragraphs, const QStringLi
 bool OpenDocumentHolds(const QByteArray& package, const QStringList& paragraphs)
 {
     const QByteArray content = OpenDocumentContent(paragraphs);
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(content.constData()), static_cast<uInt>(content.size())));
+    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0),
+        reinterpret_cast<const Bytef*>(content.constData()), static_cast<uInt>(content.size())));
     // The local entries one after the other, as the package is written: signature, version, flags,
     // method, time, date, checksum, packed size, size, name length, extra length, name, data.
     constexpr qsizetype kHeader = 30;
@@ -137,7 +141,8 @@ bool OpenDocumentHolds(const QByteArray& package, const QStringList& paragraphs)
             return false;
         const QByteArray name = package.mid(at + kHeader, nameLength);
         if (name == "content.xml")
-            return read32(package, at + 14) == crc && read32(package, at + 22) == static_cast<std::uint32_t>(content.size());
+            return read32(package, at + 14) == crc
+                && read32(package, at + 22) == static_cast<std::uint32_t>(content.size());
         at += kHeader + nameLength + extraLength + packed;
     }
     return false;
@@ -148,8 +153,9 @@ QString UnusedNameBeside(const QString& path, const QString& word)
     const QFileInfo file(path);
     const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
     for (int n = 1;; ++n) {
-        const QString name = n == 1 ? QStringLiteral("%1 (%2)%3").arg(file.completeBaseName(), word, suffix)
-                                    : QStringLiteral("%1 (%2 %4)%3").arg(file.completeBaseName(), word, suffix).arg(n);
+        const QString name = n == 1
+            ? QStringLiteral("%1 (%2)%3").arg(file.completeBaseName(), word, suffix)
+            : QStringLiteral("%1 (%2 %4)%3").arg(file.completeBaseName(), word, suffix).arg(n);
         const QString candidate = file.dir().filePath(name);
         if (!QFileInfo::exists(candidate))
             return candidate;

@@ -21,9 +21,15 @@ namespace {
 
     const QString kTitle = QStringLiteral("Riradurid");
 
-    QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+    QString native(const QString& path)
+    {
+        return QDir::toNativeSeparators(path);
+    }
 
-    QString sameFileKey(const QString& path) { return QDir::cleanPath(QDir(path).absolutePath()); }
+    QString sameFileKey(const QString& path)
+    {
+        return QDir::cleanPath(QDir(path).absolutePath());
+    }
 
 } // namespace
 
@@ -51,11 +57,13 @@ QString LogSession::writeValues(const QString& documentPath)
 
 void LogSession::warnValuesNotWritten(bool quietly)
 {
-    say(tr("The fixation log was saved, but NOT its values: %1").arg(QString(m_valuesError).replace(QLatin1Char('\n'), QStringLiteral("; "))));
+    say(tr("The fixation log was saved, but NOT its values: %1")
+            .arg(QString(m_valuesError).replace(QLatin1Char('\n'), QStringLiteral("; "))));
     if (quietly)
         return;
     m_dialogs.message(m_dialogParent, kTitle,
-        tr("The fixation log was saved to \"%1\", but its values could not be written as CSV:\n%2\n\nThe log stays "
+        tr("The fixation log was saved to \"%1\", but its values could not be written as CSV:\n%2\n\nThe log "
+           "stays "
            "open with every line; each save tries again, and File > Export Log as CSV writes them elsewhere.")
             .arg(native(m_document->filePath()), m_valuesError),
         Dialogs::Icon::Warning);
@@ -65,8 +73,10 @@ void LogSession::keepValuesBeforeClosing()
 {
     while (!m_valuesError.isEmpty()) {
         const int choice = m_dialogs.ask(m_dialogParent, kTitle,
-            tr("The fixation log was saved to \"%1\", but its values could not be written as CSV:\n%2\n\nWrite them "
-               "elsewhere before the log closes, or close it without them (the log document keeps its lines)?")
+            tr("The fixation log was saved to \"%1\", but its values could not be written as "
+               "CSV:\n%2\n\nWrite them "
+               "elsewhere before the log closes, or close it without them (the log document keeps its "
+               "lines)?")
                 .arg(native(m_document->filePath()), m_valuesError),
             { tr("Write Values Elsewhere..."), tr("Close Without Them") });
         if (choice != 0) {
@@ -86,14 +96,15 @@ bool LogSession::continueLog(const LogContinuation& c)
 {
     const QString caption = tr("Continue Log");
     const auto refuse = [&](const QString& why, const QString& outcome) {
-        m_dialogs.message(m_dialogParent, caption, tr("The log cannot be continued:\n%1\n\n%2").arg(why, outcome),
-            Dialogs::Icon::Warning);
+        m_dialogs.message(m_dialogParent, caption,
+            tr("The log cannot be continued:\n%1\n\n%2").arg(why, outcome), Dialogs::Icon::Warning);
         say(tr("Continue Log refused: %1").arg(why));
         return false;
     };
     const QString unchanged = tr("Nothing was changed.");
     if (c.videoFile.isEmpty() || c.dataFile.isEmpty())
-        return refuse(tr("a log goes on with its video and track; open the video and load the track first."), unchanged);
+        return refuse(tr("a log goes on with its video and track; open the video and load the track first."),
+            unchanged);
     CsvLogReadResult read = ReadCsvLogFile(c.csvPath);
     if (read.error)
         return refuse(read.error->message(), unchanged);
@@ -107,7 +118,8 @@ bool LogSession::continueLog(const LogContinuation& c)
         // not yet in its file are asked about first, since this replacement was not asked for.
         if (m_document->filePath().isEmpty() || m_document->isModified()) {
             const int choice = m_dialogs.ask(m_dialogParent, caption,
-                tr("The open fixation log has lines not yet saved to its file. It is saved and closed before \"%1\" "
+                tr("The open fixation log has lines not yet saved to its file. It is saved and closed before "
+                   "\"%1\" "
                    "goes on.")
                     .arg(native(c.csvPath)),
                 { tr("Save It and Continue"), tr("Cancel") });
@@ -147,7 +159,8 @@ bool LogSession::continueLog(const LogContinuation& c)
     if (const std::optional<DocumentBeside> beside = FindDocumentBeside(c.csvPath)) {
         QFile file(beside->path);
         if (!file.open(QIODevice::ReadOnly))
-            return refuse(tr("its log document \"%1\" cannot be read: %2").arg(native(beside->path), file.errorString()),
+            return refuse(tr("its log document \"%1\" cannot be read: %2")
+                              .arg(native(beside->path), file.errorString()),
                 closedOpenLog ? closed : unchanged);
         const QByteArray bytes = file.readAll();
         QStringList fileLines = paragraphs;
@@ -163,8 +176,9 @@ bool LogSession::continueLog(const LogContinuation& c)
         } else if (format == LogFormat::OpenDocument && !OpenDocumentHolds(bytes, fileLines)) {
             target = UnusedNameBeside(beside->path, QStringLiteral("continued"));
             continuedCsv.clear(); // the values go beside the new document
-            note = tr(" Its document \"%1\" holds changes made by hand, so it is left as it is; the continued log "
-                      "goes beside it as \"%2\".")
+            note = tr(
+                " Its document \"%1\" holds changes made by hand, so it is left as it is; the continued log "
+                "goes beside it as \"%2\".")
                        .arg(native(beside->path), native(target));
         }
     }
@@ -193,7 +207,8 @@ bool LogSession::continueLog(const LogContinuation& c)
         if (!m_valuesError.isEmpty())
             warnValuesNotWritten();
     } else if (saved.cancelled) {
-        say(tr("Continued the fixation log of %1 with %2; it is not saved to a log document yet (no file chosen): "
+        say(tr("Continued the fixation log of %1 with %2; it is not saved to a log document yet (no file "
+               "chosen): "
                "Save Log saves it.%3")
                 .arg(native(c.csvPath), lines, note));
     } else {

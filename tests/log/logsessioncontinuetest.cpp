@@ -38,7 +38,8 @@ namespace {
         std::deque<int> askAnswers; // nothing left: closed without a choice
 
         QString openFileIn(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-        QString saveFileIn(QWidget*, const QString&, const QString& filter, QString* selected, const QString&) override
+        QString saveFileIn(
+            QWidget*, const QString&, const QString& filter, QString* selected, const QString&) override
         {
             shown.emplace_back(QStringLiteral("save"), filter);
             const QString answer = saveAnswers.empty() ? QString() : saveAnswers.front();
@@ -63,7 +64,8 @@ namespace {
         }
         int count(const QString& kind) const
         {
-            return static_cast<int>(std::count_if(shown.begin(), shown.end(), [&](const auto& s) { return s.first == kind; }));
+            return static_cast<int>(
+                std::count_if(shown.begin(), shown.end(), [&](const auto& s) { return s.first == kind; }));
         }
         QString last(const QString& kind) const
         {
@@ -90,7 +92,8 @@ namespace {
     // turns into spaces.
     QString memoOf(int n)
     {
-        return n % 2 == 0 ? QStringLiteral("sign \"%1\", half hidden\nby a truck").arg(n) : QStringLiteral("plain %1").arg(n);
+        return n % 2 == 0 ? QStringLiteral("sign \"%1\", half hidden\nby a truck").arg(n)
+                          : QStringLiteral("plain %1").arg(n);
     }
 
     class ContinueLogTest : public testing::Test {
@@ -103,7 +106,8 @@ namespace {
         std::unique_ptr<LogSession> makeSession()
         {
             auto s = std::make_unique<LogSession>(dialogs, nullptr, path(QStringLiteral("data/recovery")));
-            QObject::connect(s.get(), &LogSession::status, [this](const QString& text) { lastStatus = text; });
+            QObject::connect(
+                s.get(), &LogSession::status, [this](const QString& text) { lastStatus = text; });
             return s;
         }
         QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -113,7 +117,8 @@ namespace {
         {
             LogEntrySource source;
             source.fields = { QStringLiteral("0%1 - Post").arg(n % 3 + 4), QString::number(n % 4 + 1),
-                QStringLiteral("0%1.50 m").arg(200 + n), QString::number(100 * n), QString::number(10 * n), memoOf(n) };
+                QStringLiteral("0%1.50 m").arg(200 + n), QString::number(100 * n), QString::number(10 * n),
+                memoOf(n) };
             source.videoFile = QStringLiteral("/videos/run7.mpg");
             source.dataFile = QStringLiteral("/tracks/run7.DAT");
             source.videoTimeSeconds = 4.0 * n;
@@ -156,7 +161,8 @@ namespace {
         ASSERT_TRUE(write(dir.filePath(QStringLiteral("d.odt")), "odt"));
         EXPECT_EQ(FindDocumentBeside(dir.filePath(QStringLiteral("d.csv")))->format, LogFormat::OpenDocument);
         ASSERT_TRUE(write(dir.filePath(QStringLiteral("d.txt")), "txt"));
-        EXPECT_EQ(FindDocumentBeside(dir.filePath(QStringLiteral("d.csv")))->path, dir.filePath(QStringLiteral("d.txt")));
+        EXPECT_EQ(FindDocumentBeside(dir.filePath(QStringLiteral("d.csv")))->path,
+            dir.filePath(QStringLiteral("d.txt")));
     }
 
     // Each kind of save writes the document and then, beside it, the values the export would write.
@@ -261,7 +267,8 @@ namespace {
     // log scored in one session holds.
     TEST_F(ContinueLogTest, ALogContinuedBesideItsDocumentEndsAsIfScoredInOneSession)
     {
-        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("whole"))) && QDir().mkpath(path(QStringLiteral("days"))));
+        ASSERT_TRUE(
+            QDir().mkpath(path(QStringLiteral("whole"))) && QDir().mkpath(path(QStringLiteral("days"))));
         scoreInOneSession(5, path(QStringLiteral("whole/run7.txt")));
         scoreInOneSession(3, path(QStringLiteral("days/run7.txt")));
         const QString csv = path(QStringLiteral("days/run7.csv"));
@@ -269,10 +276,12 @@ namespace {
         ASSERT_TRUE(session->continueLog(continuation(csv)));
         EXPECT_EQ(session->loggedLines().lines().size(), 3U);
         EXPECT_EQ(session->document().filePath(), path(QStringLiteral("days/run7.txt")));
-        EXPECT_EQ(PlainTextBytes(session->document().paragraphs().mid(0, 9)), bytesOf(path(QStringLiteral("days/run7.txt"))));
+        EXPECT_EQ(PlainTextBytes(session->document().paragraphs().mid(0, 9)),
+            bytesOf(path(QStringLiteral("days/run7.txt"))));
         logLines(4, 5, *session);
         session->close();
-        EXPECT_EQ(bytesOf(path(QStringLiteral("days/run7.txt"))), bytesOf(path(QStringLiteral("whole/run7.txt"))));
+        EXPECT_EQ(
+            bytesOf(path(QStringLiteral("days/run7.txt"))), bytesOf(path(QStringLiteral("whole/run7.txt"))));
         EXPECT_EQ(bytesOf(csv), bytesOf(path(QStringLiteral("whole/run7.csv"))));
         EXPECT_EQ(dialogs.count(QStringLiteral("message")), 0);
     }
@@ -281,7 +290,8 @@ namespace {
     // where it came from, and the document is the one Log Data would have written.
     TEST_F(ContinueLogTest, ALoneCsvAsksForItsDocumentsPlaceAndIsWrittenBackWhereItCameFrom)
     {
-        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("whole"))) && QDir().mkpath(path(QStringLiteral("exports"))));
+        ASSERT_TRUE(
+            QDir().mkpath(path(QStringLiteral("whole"))) && QDir().mkpath(path(QStringLiteral("exports"))));
         scoreInOneSession(5, path(QStringLiteral("whole/run7.txt")));
         const QString exported = path(QStringLiteral("exports/run7 lines.csv"));
         {
@@ -362,9 +372,12 @@ namespace {
                 { QStringLiteral("/tracks/run9.DAT"), QStringLiteral("/mnt/drive/run7.DAT") } },
             { "no lines", header, { QStringLiteral("holds no logged line") } },
             { "bad number", QString(rows).replace(QStringLiteral("201.5"), QStringLiteral("20x")),
-                { QStringLiteral("line 2, column 3 (distance_m)"), QStringLiteral("\"20x\" is not a number") } },
-            { "short row", rows + QStringLiteral("04 - Post,1\r\n"), { QStringLiteral("line 3"), QStringLiteral("2 fields") } },
-            { "open quote", rows + QStringLiteral("\"04 - Post,1\r\n"), { QStringLiteral("line 3, column 1"), QStringLiteral("never closed") } },
+                { QStringLiteral("line 2, column 3 (distance_m)"),
+                    QStringLiteral("\"20x\" is not a number") } },
+            { "short row", rows + QStringLiteral("04 - Post,1\r\n"),
+                { QStringLiteral("line 3"), QStringLiteral("2 fields") } },
+            { "open quote", rows + QStringLiteral("\"04 - Post,1\r\n"),
+                { QStringLiteral("line 3, column 1"), QStringLiteral("never closed") } },
         };
         for (const Case& c : cases) {
             const QString csv = path(QStringLiteral("bad.csv"));
@@ -382,7 +395,8 @@ namespace {
             EXPECT_EQ(session->document().filePath(), path(QStringLiteral("open.txt")));
         }
         // No video or track loaded.
-        EXPECT_FALSE(session->continueLog({ path(QStringLiteral("open.csv")), QString(), QStringLiteral("run7.DAT"), '.' }));
+        EXPECT_FALSE(session->continueLog(
+            { path(QStringLiteral("open.csv")), QString(), QStringLiteral("run7.DAT"), '.' }));
         EXPECT_TRUE(dialogs.last(QStringLiteral("message")).contains(QStringLiteral("load the track")));
         EXPECT_EQ(session->document().plainText(), before);
     }
@@ -399,7 +413,8 @@ namespace {
         EXPECT_EQ(session->loggedLines().lines().size(), 2U);
         EXPECT_FALSE(session->canUndo());
         session->undo();
-        EXPECT_TRUE(lastStatus.contains(QStringLiteral("the 2 line(s) it was continued with stay"))) << lastStatus.toStdString();
+        EXPECT_TRUE(lastStatus.contains(QStringLiteral("the 2 line(s) it was continued with stay")))
+            << lastStatus.toStdString();
         EXPECT_EQ(session->loggedLines().lines().size(), 2U);
         session->redo();
         EXPECT_EQ(bytesOf(path(QStringLiteral("run7.txt"))), continued);
@@ -445,14 +460,17 @@ namespace {
         session->close();
         const QByteArray after = bytesOf(path(QStringLiteral("run7.txt")));
         EXPECT_TRUE(after.startsWith(text)) << after.toStdString();
-        EXPECT_TRUE(after.endsWith((ComposeDocumentLine(sourceOf(3).fields).chopped(1) + QLatin1Char('\n')).toUtf8()));
+        EXPECT_TRUE(after.endsWith(
+            (ComposeDocumentLine(sourceOf(3).fields).chopped(1) + QLatin1Char('\n')).toUtf8()));
 
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("odt"))));
         scoreInOneSession(2, path(QStringLiteral("odt/run7.odt")));
         ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("odt/run7.csv")))));
-        EXPECT_EQ(session->document().filePath(), path(QStringLiteral("odt/run7.odt"))); // as saved: goes on there
+        EXPECT_EQ(
+            session->document().filePath(), path(QStringLiteral("odt/run7.odt"))); // as saved: goes on there
         session->close();
-        ASSERT_TRUE(write(path(QStringLiteral("odt/run7.odt")), OpenDocumentBytes({ QStringLiteral("Fixation-Log"), QStringLiteral("by hand") })));
+        ASSERT_TRUE(write(path(QStringLiteral("odt/run7.odt")),
+            OpenDocumentBytes({ QStringLiteral("Fixation-Log"), QStringLiteral("by hand") })));
         ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("odt/run7.csv")))));
         EXPECT_EQ(session->document().filePath(), path(QStringLiteral("odt/run7 (continued).odt")));
         EXPECT_TRUE(lastStatus.contains(QStringLiteral("left as it is"))) << lastStatus.toStdString();

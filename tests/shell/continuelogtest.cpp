@@ -54,7 +54,8 @@ namespace {
         chooseSignPost(QStringLiteral("04 - State"));
         logAt(120, QStringLiteral("41"), QStringLiteral("first, \"seen\""));
         logAt(150, QStringLiteral("51"), QStringLiteral("second"));
-        ASSERT_EQ(csvMemos(csvPath), (QStringList { QStringLiteral("first, \"seen\""), QStringLiteral("second") }));
+        ASSERT_EQ(
+            csvMemos(csvPath), (QStringList { QStringLiteral("first, \"seen\""), QStringLiteral("second") }));
         const QString dayOne = read(logPath);
 
         nextDay();
@@ -71,7 +72,9 @@ namespace {
         logAt(300, QStringLiteral("101"), QStringLiteral("third"));
         const QString third = QStringLiteral("04   1  0243.61    300    101  third\n");
         EXPECT_EQ(read(logPath), dayOne + third);
-        EXPECT_EQ(csvMemos(csvPath), (QStringList { QStringLiteral("first, \"seen\""), QStringLiteral("second"), QStringLiteral("third") }));
+        EXPECT_EQ(csvMemos(csvPath),
+            (QStringList {
+                QStringLiteral("first, \"seen\""), QStringLiteral("second"), QStringLiteral("third") }));
 
         pressUndoOnPicture(); // today's line goes
         EXPECT_EQ(read(logPath), dayOne);
@@ -86,13 +89,16 @@ namespace {
         answerSave(logPath);
         logAt(120, QStringLiteral("41"), QStringLiteral("today"));
         const QString other = writeFile(QStringLiteral("other.csv"),
-            "sign_post,fixation,distance_m,video_frame,video_time_s,data_line,real_line,gps_time,latitude,longitude,"
-            "memo,video_file,data_file,logged_at\r\n04 - State,1,100,60,2.4,21,,,,,,/elsewhere/night.MPG,drive.DAT,\r\n");
+            "sign_post,fixation,distance_m,video_frame,video_time_s,data_line,real_line,gps_time,latitude,"
+            "longitude,"
+            "memo,video_file,data_file,logged_at\r\n04 - "
+            "State,1,100,60,2.4,21,,,,,,/elsewhere/night.MPG,drive.DAT,\r\n");
         dialogs.openAnswers.push_back(other);
         chooseMenuItem("mnuFile", Qt::Key_N);
         const auto* told = dialogs.last(QStringLiteral("message"));
         ASSERT_NE(told, nullptr);
-        EXPECT_TRUE(told->text.contains(QStringLiteral("/elsewhere/night.MPG")) && told->text.contains(window->state().strVideoFile))
+        EXPECT_TRUE(told->text.contains(QStringLiteral("/elsewhere/night.MPG"))
+            && told->text.contains(window->state().strVideoFile))
             << told->text.toStdString();
         EXPECT_TRUE(documentText().endsWith(QStringLiteral("today\n")));
         EXPECT_EQ(window->state().strDataFile, track);
