@@ -119,8 +119,7 @@ bool LogSession::continueLog(const LogContinuation& c)
         if (m_document->filePath().isEmpty() || m_document->isModified()) {
             const int choice = m_dialogs.ask(m_dialogParent, caption,
                 tr("The open fixation log has lines not yet saved to its file. It is saved and closed before "
-                   "\"%1\" "
-                   "goes on.")
+                   "\"%1\" goes on.")
                     .arg(native(c.csvPath)),
                 { tr("Save It and Continue"), tr("Cancel") });
             if (choice != 0) {
@@ -156,6 +155,7 @@ bool LogSession::continueLog(const LogContinuation& c)
     LogFormat format = LogFormat::PlainText;
     QString continuedCsv = c.csvPath;
     QString note;
+    bool leftAlone = false; // the document beside the CSV is not written over
     if (const std::optional<DocumentBeside> beside = FindDocumentBeside(c.csvPath)) {
         QFile file(beside->path);
         if (!file.open(QIODevice::ReadOnly))
@@ -176,6 +176,7 @@ bool LogSession::continueLog(const LogContinuation& c)
         } else if (format == LogFormat::OpenDocument && !OpenDocumentHolds(bytes, fileLines)) {
             target = UnusedNameBeside(beside->path, QStringLiteral("continued"));
             continuedCsv.clear(); // the values go beside the new document
+            leftAlone = true;
             note = tr(
                 " Its document \"%1\" holds changes made by hand, so it is left as it is; the continued log "
                 "goes beside it as \"%2\".")
@@ -214,6 +215,8 @@ bool LogSession::continueLog(const LogContinuation& c)
     } else {
         reportSave(saved);
     }
+    if (leftAlone)
+        m_dialogs.message(m_dialogParent, caption, note.trimmed(), Dialogs::Icon::Information);
     emit showRequested();
     return true;
 }

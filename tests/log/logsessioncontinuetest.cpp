@@ -474,6 +474,7 @@ namespace {
         ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("odt/run7.csv")))));
         EXPECT_EQ(session->document().filePath(), path(QStringLiteral("odt/run7 (continued).odt")));
         EXPECT_TRUE(lastStatus.contains(QStringLiteral("left as it is"))) << lastStatus.toStdString();
+        EXPECT_TRUE(dialogs.last(QStringLiteral("message")).contains(path(QStringLiteral("odt/run7.odt"))));
         EXPECT_TRUE(QFile::exists(path(QStringLiteral("odt/run7 (continued).csv"))));
     }
 
