@@ -167,7 +167,11 @@ bool LogSession::continueLog(const LogContinuation& c)
         fileLines.removeLast(); // the paragraph awaiting the next line is not in the file
         target = beside->path;
         format = beside->format;
-        if (format == LogFormat::PlainText && bytes != PlainTextBytes(fileLines)) {
+        if (format == LogFormat::PlainText && !bytes.startsWith("Fixation-Log\n")) {
+            // A text of the same name that is no fixation log (notes on the drive): not the log's.
+            target.clear();
+            note = tr(" \"%1\" beside it is no fixation log and is left as it is.").arg(native(beside->path));
+        } else if (format == LogFormat::PlainText && bytes != PlainTextBytes(fileLines)) {
             // Changed by hand (in the log window before a save, or in an editor): its text is kept, and
             // the lines are found in it where they still stand.
             paragraphs = ParagraphsOfPlainText(bytes);

@@ -348,6 +348,12 @@ namespace {
         EXPECT_EQ(back[2].startSpeedKmh, 48.25);
         EXPECT_EQ(LogCsvBytes(back), written);
         EXPECT_EQ(bytesOf(csv), written); // written back unchanged by the first save
+
+        // The same log with a byte-order mark and LF line ends reads the same.
+        const QString lf = path(QStringLiteral("lf.csv"));
+        ASSERT_TRUE(write(lf, "\xEF\xBB\xBF" + QByteArray(written).replace("\r\n", "\n")));
+        ASSERT_TRUE(session->continueLog(continuation(lf)));
+        EXPECT_EQ(LogCsvBytes(session->loggedLines().entries()), written);
         const QStringList paragraphs = session->document().paragraphs();
         EXPECT_EQ(paragraphs.value(7), ComposeDocumentLine(sourceOf(2).fields).chopped(1));
         EXPECT_TRUE(paragraphs.value(7).contains(QStringLiteral("sign \"2\", half hidden by a truck")));
@@ -462,6 +468,16 @@ namespace {
         EXPECT_TRUE(after.startsWith(text)) << after.toStdString();
         EXPECT_TRUE(after.endsWith(
             (ComposeDocumentLine(sourceOf(3).fields).chopped(1) + QLatin1Char('\n')).toUtf8()));
+
+        // Notes of the same name beside an exported CSV are no log: the log's place is asked.
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("notes"))));
+        ASSERT_TRUE(QFile::copy(path(QStringLiteral("run7.csv")), path(QStringLiteral("notes/run7.csv"))));
+        ASSERT_TRUE(write(path(QStringLiteral("notes/run7.txt")), "rain after minute 12\n"));
+        dialogs.saveAnswers = { path(QStringLiteral("notes/run7 log.txt")) };
+        ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("notes/run7.csv")))));
+        EXPECT_EQ(session->document().filePath(), path(QStringLiteral("notes/run7 log.txt")));
+        EXPECT_EQ(bytesOf(path(QStringLiteral("notes/run7.txt"))), QByteArray("rain after minute 12\n"));
+        session->close();
 
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("odt"))));
         scoreInOneSession(2, path(QStringLiteral("odt/run7.odt")));
