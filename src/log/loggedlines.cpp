@@ -7,6 +7,7 @@ void LoggedLines::start(const QString& videoFile, const QString& dataFile)
     m_lines.clear();
     m_undone.clear();
     m_nextTag = 0;
+    m_kept = 0;
     m_videoFile = videoFile;
     m_dataFile = dataFile;
 }

@@ -36,7 +36,11 @@ public:
     // longer be redone.
     int add(LogEntry entry, const QString& text);
 
-    bool canUndo() const { return !m_lines.empty(); }
+    // Lines before `keptLines()` (those a log was continued from) are not taken back.
+    bool canUndo() const { return m_lines.size() > m_kept; }
+    // The lines so far stay: Undo takes back only lines added after them.
+    void keepAll() { m_kept = m_lines.size(); }
+    std::size_t keptLines() const { return m_kept; }
     bool canRedo() const { return !m_undone.empty(); }
     // The most recent line, taken off; the caller removes its text and hands both to pushUndone.
     Line takeLast();
@@ -59,6 +63,7 @@ private:
     std::vector<Line> m_lines;
     std::vector<Undone> m_undone;
     int m_nextTag = 0;
+    std::size_t m_kept = 0;
     QString m_videoFile;
     QString m_dataFile;
 };

@@ -1,5 +1,7 @@
 #include "log/logline.h"
 
+#include <QRegularExpression>
+
 namespace rira {
 
 namespace {
@@ -11,6 +13,12 @@ namespace {
     QString rightAligned(const QString& text, int width)
     {
         return text.rightJustified(width, QLatin1Char(' '), false);
+    }
+
+    QString oneLine(QString text)
+    {
+        static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+        return text.replace(breaks, QStringLiteral(" "));
     }
 
 } // namespace
@@ -39,6 +47,12 @@ QString ComposeLogLine(const LogLineFields& fields)
         fields.memo,
     };
     return parts.join(kSeparator) + kLineEnd;
+}
+
+QString ComposeDocumentLine(const LogLineFields& f)
+{
+    return ComposeLogLine({ oneLine(f.signPost), oneLine(f.fixation), oneLine(f.distance), oneLine(f.videoFrame),
+        oneLine(f.dataLine), oneLine(f.memo) });
 }
 
 std::int16_t FixationDown(std::int16_t n)

@@ -24,6 +24,10 @@ QStringList LogHeaderLines(const QString& videoFile, const QString& dataFile);
 // One data line: fields joined by two spaces, ending with a carriage return.
 QString ComposeLogLine(const LogLineFields& fields);
 
+// The data line Log Data puts into the document: ComposeLogLine of the fields, a line break in a
+// field (a memo pasted with one) being a space there, since it would start a paragraph of its own.
+QString ComposeDocumentLine(const LogLineFields& fields);
+
 // Fixation number down by one, not below 1; up by one, not above 10. No overflow at the ends.
 std::int16_t FixationDown(std::int16_t n);
 std::int16_t FixationUp(std::int16_t n);

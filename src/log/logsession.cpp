@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,14 +57,6 @@ namespace {
         if (last.isValid())
             lines += QStringLiteral(", the last logged at %1").arg(last.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         return log + QStringLiteral(": ") + lines;
-    }
-
-    // A field as it stands in the document's line: a line break (pasted into the memo) would start
-    // a paragraph of its own, so it is a space there.
-    QString oneLine(QString text)
-    {
-        static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
-        return text.replace(breaks, QStringLiteral(" "));
     }
 
     // The file is still what the journal last saw, or holds the very text the journal would write:
@@ -147,9 +138,7 @@ void LogSession::writeLine(const LogEntrySource& source)
     const bool started = !m_open;
     if (started)
         start(source.videoFile, source.dataFile);
-    const LogLineFields& f = source.fields;
-    const QString line = ComposeLogLine(
-        { oneLine(f.signPost), oneLine(f.fixation), oneLine(f.distance), oneLine(f.videoFrame), oneLine(f.dataLine), oneLine(f.memo) });
+    const QString line = ComposeDocumentLine(source.fields);
     const int tag = m_lines.add(MakeLogEntry(source), line.chopped(1)); // the paragraph holds it without its end
     m_document->InsertLoggedLine(line, tag);
     m_document->AdvanceParagraph();
@@ -174,8 +163,11 @@ void LogSession::writeLine(const LogEntrySource& source)
 SaveResult LogSession::saveDocument(bool elsewhere)
 {
     const SaveResult saved = elsewhere ? m_document->SaveDocumentAs() : m_document->SaveDocument();
-    if (saved.ok)
+    if (saved.ok) {
         m_saved = IdentifyFile(saved.path);
+        // The document first: the log itself is safe whatever becomes of its values.
+        m_valuesError = writeValues(saved.path);
+    }
     return saved;
 }
 
@@ -189,6 +181,8 @@ bool LogSession::reportSave(const SaveResult& result)
 {
     if (result.ok) {
         say(tr("Fixation log saved to %1.").arg(result.path));
+        if (!m_valuesError.isEmpty())
+            warnValuesNotWritten();
         return true;
     }
     if (result.cancelled) {
@@ -232,6 +226,7 @@ void LogSession::close()
         saved = saveDocument(true);
     }
     if (saved.ok) {
+        keepValuesBeforeClosing();
         dropAdopted();
         say(tr("Fixation log saved to %1 and closed.").arg(saved.path));
         const QString journal = m_journal.path();
@@ -252,6 +247,8 @@ void LogSession::finish()
     m_lines.clear();
     m_recoveredDataFile.clear();
     m_saved.reset();
+    m_continuedCsv.clear();
+    m_valuesError.clear();
     m_adopted.reset(); // a journal not removed by now is offered again at the next start
     m_journalTimer->stop();
     m_editsPendingSince = -1;
@@ -308,10 +305,13 @@ void LogSession::persistChange()
     const bool journaled = writeJournal();
     if (!m_open || m_document->filePath().isEmpty())
         return;
+    const bool valuesWritten = m_valuesError.isEmpty();
     const SaveResult saved = saveDocument();
     if (saved.ok) {
         if (journaled)
             writeJournal(); // knows the file as saved
+        if (!m_valuesError.isEmpty())
+            warnValuesNotWritten(!valuesWritten); // shown once, when they stop being written
         return;
     }
     if (journaled)
@@ -334,7 +334,11 @@ void LogSession::onEditedByAnalyst()
 void LogSession::undo()
 {
     if (!canUndo()) {
-        say(tr("No logged line to take back; the header lines stay."));
+        if (m_open && m_lines.keptLines() > 0)
+            say(tr("No line logged since the log was continued; the %n line(s) it was continued with stay.", nullptr,
+                static_cast<int>(m_lines.keptLines())));
+        else
+            say(tr("No logged line to take back; the header lines stay."));
         return;
     }
     const LineRemoval removal = m_document->RemoveLoggedLine(m_lines.lines().back().tag, m_lines.lines().back().text);
@@ -533,6 +537,8 @@ void LogSession::adopt(OrphanJournal& orphan, const Journal& journal)
     if (saved.ok) {
         writeJournal(); // names the file chosen
         say(tr("Recovered the fixation log with %1 and saved it to %2.").arg(lines, native(saved.path)));
+        if (!m_valuesError.isEmpty())
+            warnValuesNotWritten();
     } else if (saved.cancelled) {
         say(tr("Recovered the fixation log with %1; it is not saved yet (no file chosen): Save Log saves it.").arg(lines));
     } else {
@@ -556,7 +562,8 @@ bool LogSession::endSession()
     // Nobody may be there to answer: a log without a file, or one whose save fails, keeps its
     // journal and is offered back at the next start.
     const SaveResult saved = m_document->filePath().isEmpty() ? SaveResult {} : saveDocument();
-    if (saved.ok) {
+    // Values that could not be written are written by the recovery's save at the next start.
+    if (saved.ok && m_valuesError.isEmpty()) {
         m_journal.remove();
         dropAdopted();
         finish();

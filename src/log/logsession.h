@@ -7,6 +7,7 @@
 // window forwards clicks to it and shows what it is told; a LogWindow shows its document.
 #pragma once
 
+#include "log/continuedlog.h"
 #include "log/journal.h"
 #include "log/journalstore.h"
 #include "log/loggedlines.h"
@@ -73,6 +74,20 @@ public:
     // the save fails) keeps the journal for the next start. Returns whether the log is closed.
     bool endSession();
 
+    // Keep CSV Beside Log (on unless turned off): every save of the log document also writes its
+    // lines' values, as the export does, to "<log name>.csv" beside it (logsession_continue.cpp).
+    void setKeepCsvBeside(bool on) { m_keepCsvBeside = on; }
+    bool keepsCsvBeside() const { return m_keepCsvBeside; }
+    // Continue Log: the CSV log chosen, written by this program for the loaded video and track,
+    // goes on as the open log. Its lines come back as logged lines (the ones before it stay when
+    // Undo takes back what is logged after them); the document is the log document beside the CSV
+    // (same name, .txt or .odt) or, for a lone CSV, the one Log Data would have written, whose place
+    // the first save asks. Every save then writes the document and the CSV it came from. A damaged
+    // CSV, or one of another video or track, is refused naming why and nothing changes; an open log
+    // is saved and closed first (asking before, when it has lines not in its file). Returns whether
+    // the log was continued.
+    bool continueLog(const LogContinuation& continuation);
+
 signals:
     // The log was opened (first line or recovery) or closed.
     void openChanged(bool open);
@@ -99,6 +114,13 @@ private:
     bool offerJournal(OrphanJournal& orphan);
     void adopt(OrphanJournal& orphan, const Journal& journal);
     void setSafe(bool safe);
+    // Writes the lines' values beside the document just saved at `documentPath` and to the CSV the
+    // log was continued from; returns why they could not be, naming the files ("" when written).
+    QString writeValues(const QString& documentPath);
+    // Says (and, unless `quietly`, shows) that the values were not written, and why.
+    void warnValuesNotWritten(bool quietly = false);
+    // Closing: values that could not be written are written elsewhere, or left knowingly.
+    void keepValuesBeforeClosing();
     void say(const QString& text) { emit status(text); }
 
     Dialogs& m_dialogs;
@@ -114,6 +136,9 @@ private:
     std::optional<FileIdentity> m_saved; // the log's file as its last save left it
     // The recovered journal, held under its lock until this viewer's own journal is written.
     std::optional<OrphanJournal> m_adopted;
+    bool m_keepCsvBeside = true;
+    QString m_continuedCsv; // the CSV log this log was continued from; "" otherwise
+    QString m_valuesError; // why the last save's values could not be written; "" when they were
 };
 
 } // namespace rira

@@ -145,6 +145,9 @@ private:
     void onFixationBackClicked();
     void onFixationNextClicked();
     void stepFixation(std::int16_t (*step)(std::int16_t));
+    // Keep CSV Beside Log and Continue Log (mainwindow_continue.cpp).
+    void buildContinueActions();
+    void continueLog();
 
     // Track map (mainwindow_map.cpp).
     void buildTrackMapMenu();
@@ -298,6 +301,8 @@ private:
     QAction* mnuUndoLogLine = nullptr;
     QAction* mnuRedoLogLine = nullptr;
     QAction* mnuExportCsv = nullptr;
+    QAction* mnuContinueLog = nullptr;
+    QAction* mnuKeepCsvBeside = nullptr;
     std::unique_ptr<LogSession> m_log;
     std::unique_ptr<LogWindow> m_logWindow; // goes before the session whose document it shows
     QLabel* m_journalWarning = nullptr; // shown while logged lines are not yet safe on disk

@@ -73,6 +73,7 @@ void frmMediaViewer::buildLogActions()
     connect(m_logWindow.get(), &LogWindow::hiddenByUser, this, [this] {
         setStatus(tr("The fixation log stays open; File > Show Fixation Log shows it again."));
     });
+    buildContinueActions();
     updateLogActions();
 }
 

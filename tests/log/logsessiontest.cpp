@@ -419,7 +419,8 @@ namespace {
         session->offerRecovery();
         ASSERT_TRUE(session->isOpen());
         EXPECT_EQ(readText(logPath), newer); // the newer file stays as it is
-        const QStringList beside = QDir(m_dir.path()).entryList({ QStringLiteral("*recovered*") }, QDir::Files);
+        // The recovered log keeps its values beside it, as every saved log does.
+        const QStringList beside = QDir(m_dir.path()).entryList({ QStringLiteral("*recovered*.txt") }, QDir::Files);
         ASSERT_EQ(beside.size(), 1) << beside.join(QLatin1Char(' ')).toStdString();
         const QString besidePath = m_dir.filePath(beside.front());
         EXPECT_EQ(readText(besidePath), kHeader + lineOf(1, QStringLiteral("one")) + QLatin1Char('\n'));
