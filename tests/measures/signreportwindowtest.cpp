@@ -178,6 +178,41 @@ namespace {
         EXPECT_DOUBLE_EQ(noTrack.fixations[0].framePeriodSeconds, kFallbackFramePeriod);
     }
 
+    // End Fixation's values reach the measures: the end frame, and the end record's distance worked
+    // out from the track as the start's is.
+    TEST(FixationLogOfEntries, AnEndCarriesItsFrameRecordAndDistance)
+    {
+        SignPostTable posts;
+        posts.fill();
+        TrackTable track;
+        track.append(at(4448.17607, 9255.360736, "12:00:00"));
+        track.append(at(4448.18607, 9255.360736, "12:00:01"));
+        auto entry = [](std::optional<std::int64_t> endFrame, std::optional<std::int32_t> endLine) {
+            LogEntry e;
+            e.signPost = QStringLiteral("04 - State");
+            e.videoFrame = QStringLiteral("100");
+            e.dataLine = QStringLiteral("1");
+            e.endFrame = endFrame;
+            e.endDataLine = endLine;
+            return e;
+        };
+        LogFixationsSource source;
+        source.track = &track;
+        source.posts = &posts;
+        source.framePeriodSeconds = 0.04;
+        const FixationLog log = FixationLogOfEntries({ entry(130, 2), entry(130, 9), entry({}, {}) }, source);
+        ASSERT_EQ(log.fixations.size(), 3u);
+        EXPECT_EQ(log.fixations[0].endFrame, 130);
+        EXPECT_EQ(log.fixations[0].endDataLine, 2);
+        EXPECT_EQ(log.fixations[0].endDistanceMetres, DistanceToPost(track, 2, posts, QStringLiteral("04")));
+        EXPECT_NEAR(*log.fixations[0].endDistanceMetres, 203.7294, 1e-3); // 0.11 minute north (by hand: R 6367 km, the post at 4448.07607)
+        EXPECT_NEAR(FixationDurationSeconds(log.fixations[0]), 31 * 0.04, 1e-9);
+        EXPECT_EQ(log.fixations[1].endFrame, 130);
+        EXPECT_FALSE(log.fixations[1].endDistanceMetres) << "line 9 is no record";
+        EXPECT_FALSE(log.fixations[2].endFrame);
+        EXPECT_NEAR(FixationDurationSeconds(log.fixations[2]), 0.04, 1e-9);
+    }
+
     class SignReport : public ::testing::Test {
     protected:
         AnsweringDialogs dialogs;
