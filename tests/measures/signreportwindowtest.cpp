@@ -300,10 +300,22 @@ namespace {
         ASSERT_EQ(chosen.size(), 1);
         EXPECT_EQ(chosen[0][0].value<std::int64_t>(), 112);
         EXPECT_EQ(chosen[0][1].value<std::optional<std::int32_t>>(), 51);
-        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblSignReportFixation"))->text(),
-            QStringLiteral("Fixation 1 on 04: frame 112, record 51"));
+        auto* label = window.findChild<QLabel*>(QStringLiteral("lblSignReportFixation"));
+        EXPECT_EQ(label->text(), QStringLiteral("Fixation 1 on 04: frame 112, record 51; ends at frame 120 (0.36 s)"));
         QTest::mouseClick(window.chart(), Qt::LeftButton, {}, QPoint(236, 70));
         EXPECT_EQ(chosen.size(), 1) << "between the bars";
+
+        // The line without an end is named as one frame period long, and the legend says what its colour means.
+        const LookChartModel& model = window.chart()->model();
+        const QPoint noEnd
+            = window.chart()->layout().barRect(model.rows[kRow04].bars.at(2), kRow04, model.farMetres).center().toPoint();
+        QTest::mouseClick(window.chart(), Qt::LeftButton, {}, noEnd);
+        ASSERT_EQ(chosen.size(), 2);
+        EXPECT_EQ(label->text(), QStringLiteral("Fixation 1 on 04: frame 300, record 70; no end (one frame period, 0.04 s)"));
+        const QString legend = window.findChild<QLabel*>(QStringLiteral("lblSignReportLegend"))->text();
+        EXPECT_TRUE(legend.contains(LookBarWithoutEndColour().name() + QStringLiteral("\">&#9632;</span> a fixation "
+                                                                                     "without an end (one frame period)")))
+            << legend.toStdString();
     }
 
     TEST_F(SignReport, ExportsTheTableAndTheChart)
