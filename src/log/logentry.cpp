@@ -21,7 +21,8 @@ namespace {
     }
 
     // The record of `track` a data line's text names; none when it names none.
-    std::optional<std::int32_t> recordOf(const TrackTable* track, const QString& dataLine, DecimalSeparator decimalSeparator)
+    std::optional<std::int32_t> recordOf(
+        const TrackTable* track, const QString& dataLine, DecimalSeparator decimalSeparator)
     {
         const auto line = textToInt32(dataLine.toStdString(), decimalSeparator);
         if (!track || !line || *line < 1 || *line > track->count())
@@ -82,7 +83,8 @@ LogEnd MakeLogEnd(const LogEntry& entry, const LogEndSource& source)
     end.videoTimeSeconds = source.videoTimeSeconds;
     end.dataLine = recordOf(source.track, source.dataLine, source.decimalSeparator);
     if (end.dataLine && source.signPosts)
-        end.distanceMetres = DistanceToPost(*source.track, *end.dataLine, *source.signPosts, SignPostNumber(entry.signPost));
+        end.distanceMetres
+            = DistanceToPost(*source.track, *end.dataLine, *source.signPosts, SignPostNumber(entry.signPost));
     return end;
 }
 

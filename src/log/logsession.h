@@ -1,7 +1,8 @@
-// The fixation log's whole life: starting it at the first logged line, each line logged, the
-// recovery journal written after every change, Undo and Redo of logged lines, the saves (the first,
-// Save Log, the save at closing, Save Elsewhere), the end of a logged fixation, the CSV export, recovery of the logs of viewers
-// that ended without closing theirs, and the save at the end of the desktop session.
+// The fixation log's whole life: starting it at the first logged line, each line logged, the end of
+// the last one (End Fixation, logsession_end.cpp), the recovery journal written after every change,
+// Undo and Redo of logged lines and ends, the saves (the first, Save Log, the save at closing, Save
+// Elsewhere), the CSV export, recovery of the logs of viewers that ended without closing theirs, and
+// the save at the end of the desktop session.
 //
 // It holds no widget: it asks through the Dialogs seam and tells its listeners what changed. The
 // window forwards clicks to it and shows what it is told; a LogWindow shows its document.
@@ -64,8 +65,8 @@ public:
     // A track was loaded: the log is closed, unless it is a recovered log of that very track.
     void trackLoaded(const QString& dataFile);
     // Takes back the last step: an End Fixation (the line gets back its end before, or none), else the
-    // last logged line (its text and values); Redo puts it back. A line the analyst
-    // rewrote in the log window is left as it is, and the status says so.
+    // last logged line (its text and values); Redo puts it back. A line the analyst rewrote in the log
+    // window is left as it is, and the status says so.
     void undo();
     void redo();
     // Asks for a file and writes the logged lines' values there as CSV.

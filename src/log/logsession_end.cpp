@@ -56,6 +56,13 @@ void LogSession::endFixation(const LogEndSource& source)
                 .arg(name));
         return;
     }
+    if (entry.videoFile.isEmpty()) {
+        say(tr(
+            "End Fixation: %1 was logged while no video was open, so it has no frame to end after; nothing "
+            "was changed.")
+                .arg(name));
+        return;
+    }
     const std::optional<std::int64_t> start = startFrameOf(entry);
     if (!start) {
         say(tr("End Fixation: %1 was logged without a video frame (\"%2\"), so it has no frame to end after; "
@@ -70,8 +77,7 @@ void LogSession::endFixation(const LogEndSource& source)
     }
     if (*source.frame < *start) {
         say(tr("End Fixation: the current frame %1 lies before frame %2, where %3 starts; its end must be "
-               "frame %2 "
-               "or later. Nothing was changed.")
+               "frame %2 or later. Nothing was changed.")
                 .arg(*source.frame)
                 .arg(*start)
                 .arg(name));

@@ -106,7 +106,8 @@ FixationLog FixationLogOfEntries(const std::vector<LogEntry>& entries, const Log
             const auto place = places.find(f.signPost);
             if (place != places.end())
                 f.endDistanceMetres = GreatCircleDistance(DdmmToDegrees(track->latitude(*e.endDataLine)),
-                    DdmmToDegrees(track->longitude(*e.endDataLine)), place->second.latitude, place->second.longitude);
+                    DdmmToDegrees(track->longitude(*e.endDataLine)), place->second.latitude,
+                    place->second.longitude);
         }
         log.fixations.push_back(std::move(f));
     }

@@ -150,7 +150,8 @@ void frmMediaViewer::buildKeys()
     // Log Data's key with Shift: the fixation just logged ends at the frame shown.
     QAction* endFixation = command(mnuEdit, "mnuEndFixation", tr("&End Fixation"),
         { K(Qt::CTRL | Qt::SHIFT | Qt::Key_Return), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter) }, nullptr);
-    endFixation->setToolTip(tr("Ends the last logged fixation at the current frame (%1)").arg(keysText(endFixation->shortcuts())));
+    endFixation->setToolTip(
+        tr("Ends the last logged fixation at the current frame (%1)").arg(keysText(endFixation->shortcuts())));
     connect(endFixation, &QAction::triggered, this, &frmMediaViewer::onEndFixation);
     command(mnuEdit, "mnuFixationNext", tr("Fixation &Up"), { K(Qt::Key_Plus) }, cmdFixationNext);
     command(mnuEdit, "mnuFixationBack", tr("Fixation &Down"), { K(Qt::Key_Minus) }, cmdFixationBack);

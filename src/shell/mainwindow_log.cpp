@@ -1,6 +1,6 @@
-// The window's side of the fixation log: Log Data, End Fixation, Save Log, Undo / Redo, the CSV export and recovery
-// are forwarded to the log session; the log window, the buttons and the status bar show what it
-// says. The fixation number's buttons are the window's own.
+// The window's side of the fixation log: Log Data, End Fixation, Save Log, Undo / Redo, the CSV
+// export and recovery are forwarded to the log session; the log window, the buttons and the status
+// bar show what it says. The fixation number's buttons are the window's own.
 #include "mainwindow.h"
 
 #include "log/logdocument.h"

@@ -792,6 +792,14 @@ namespace {
         }
         session->redo();
         EXPECT_EQ(ends(), (std::vector<int> { 120, -1 }));
+
+        // A line logged while no video was open has no frame to end after.
+        logAt(300, 7, QString());
+        session->endFixation(endSource(310, 7));
+        EXPECT_EQ(lastStatus,
+            QStringLiteral("End Fixation: sign post 04, fixation 3 was logged while no video was open, so it has no frame "
+                           "to end after; nothing was changed."));
+        EXPECT_EQ(ends(), (std::vector<int> { 120, -1, -1 }));
     }
 
     TEST_F(EndFixationTest, EndsComeBackAfterACrashAndAnEndMovedThenIsTakenBackToTheRecoveredOne)
