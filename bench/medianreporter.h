@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,5 +56,18 @@ private:
     };
     std::map<std::string, Median> m_medians;
 };
+
+// Runs the benchmarks the command line selects, keeping their medians, then prints the summary lines
+// with `print`; the exit status is 1 on unknown arguments or when `print` finds a figure missing.
+inline int RunWithMedians(int& argc, char** argv, const std::function<bool(const MedianReporter&)>& print)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return print(reporter) ? 0 : 1;
+}
 
 } // namespace rira::bench

@@ -2,8 +2,8 @@
 // their fixations matched and every figure computed, as `riradurid agree` and the comparison window
 // do (the process start aside).
 #include "../medianreporter.h"
-#include "agreeinput.h"
 #include "measures/agreement.h"
+#include "measures/csvfixations.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,8 +72,8 @@ void BM_AgreeTwoLogs(benchmark::State& state)
 {
     static Logs logs;
     for (auto _ : state) {
-        const rira::LoadedLog a = rira::LoadLogForComparison(logs.a);
-        const rira::LoadedLog b = rira::LoadLogForComparison(logs.b);
+        const rira::LoadedLog a = rira::LoadCsvLogWithTrack(logs.a);
+        const rira::LoadedLog b = rira::LoadCsvLogWithTrack(logs.b);
         if (!a.log || !b.log) {
             state.SkipWithError((a.error + b.error).toStdString().c_str());
             return;
@@ -89,13 +89,9 @@ BENCHMARK(BM_AgreeTwoLogs)->Unit(benchmark::kMillisecond)->UseRealTime()->Repeti
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    rira::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double ms = reporter.time("BM_AgreeTwoLogs");
-    std::printf("agree_two_logs_5000_lines: %.2f ms\n", ms);
-    return ms > 0.0 ? 0 : 1;
+    return rira::bench::RunWithMedians(argc, argv, [](const rira::bench::MedianReporter& reporter) {
+        const double ms = reporter.time("BM_AgreeTwoLogs");
+        std::printf("agree_two_logs_5000_lines: %.2f ms\n", ms);
+        return ms > 0.0;
+    });
 }

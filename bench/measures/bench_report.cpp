@@ -93,13 +93,9 @@ BENCHMARK(BM_ReportStudy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    rira::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double ms = reporter.time("BM_ReportStudy");
-    std::printf("report_study_1000_logs: %.2f s\n", ms / 1000.0);
-    return ms > 0.0 ? 0 : 1;
+    return rira::bench::RunWithMedians(argc, argv, [](const rira::bench::MedianReporter& reporter) {
+        const double ms = reporter.time("BM_ReportStudy");
+        std::printf("report_study_1000_logs: %.2f s\n", ms / 1000.0);
+        return ms > 0.0;
+    });
 }

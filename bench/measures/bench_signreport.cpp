@@ -93,13 +93,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    rira::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double ms = reporter.time("BM_SignReportUpdate");
-    std::printf("sign_report_update_5000_lines: %.2f ms\n", ms);
-    return ms > 0.0 ? 0 : 1;
+    return rira::bench::RunWithMedians(argc, argv, [](const rira::bench::MedianReporter& reporter) {
+        const double ms = reporter.time("BM_SignReportUpdate");
+        std::printf("sign_report_update_5000_lines: %.2f ms\n", ms);
+        return ms > 0.0;
+    });
 }

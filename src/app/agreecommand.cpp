@@ -5,6 +5,7 @@
 #include "log/durablefile.h"
 #include "measures/agreement.h"
 #include "measures/agreementcsv.h"
+#include "measures/csvfixations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -100,10 +101,10 @@ namespace {
     };
     Compared compareFiles(const QString& pathA, const QString& pathB, const AgreementOptions& options)
     {
-        const LoadedLog a = LoadLogForComparison(pathA);
+        const LoadedLog a = LoadCsvLogWithTrack(pathA);
         if (!a.log)
             return { std::nullopt, a.error, {} };
-        const LoadedLog b = LoadLogForComparison(pathB);
+        const LoadedLog b = LoadCsvLogWithTrack(pathB);
         if (!b.log)
             return { std::nullopt, b.error, {} };
         if (const QString why = CannotCompare(*a.log, *b.log, pathA, pathB); !why.isEmpty())

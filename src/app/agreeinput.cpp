@@ -1,31 +1,11 @@
 #include "agreeinput.h"
 
-#include "geo/signposts.h"
-#include "log/csvlogreader.h"
-#include "measures/glances.h"
-#include "studytable.h"
-#include "track/trackreader.h"
-
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace rira {
 
 namespace {
-
-    QString trackPathOf(const QString& dataFile, const QString& logPath)
-    {
-        if (dataFile.isEmpty())
-            return {};
-        const QDir logFolder = QFileInfo(logPath).absoluteDir();
-        const QString named = QDir::isAbsolutePath(dataFile) ? dataFile : logFolder.filePath(dataFile);
-        if (QFileInfo::exists(named))
-            return named;
-        const QString beside = logFolder.filePath(QFileInfo(dataFile).fileName());
-        return QFileInfo::exists(beside) ? beside : named;
-    }
 
     struct Row {
         QStringList cells;
@@ -94,33 +74,6 @@ namespace {
     }
 
 } // namespace
-
-LoadedLog LoadLogForComparison(const QString& path)
-{
-    FixationLogResult read = FixationLogOfCsv(ReadCsvLogFile(path), path);
-    if (!read.log)
-        return { std::nullopt, read.error ? read.error->message() : path + QStringLiteral(": cannot be read"),
-            {} };
-    LoadedLog loaded { std::move(read.log), {}, {} };
-    FixationLog& log = *loaded.log;
-    const QString trackPath = trackPathOf(log.dataFile, path);
-    if (trackPath.isEmpty()) {
-        loaded.note = QStringLiteral("%1 names no track file").arg(path);
-        return loaded;
-    }
-    const TrackReadResult track = ReadTrackFile(QFile::encodeName(trackPath).toStdString());
-    if (!track.table) {
-        loaded.note
-            = QStringLiteral("%1: its track cannot be read: %2")
-                  .arg(path, track.error ? QString::fromLocal8Bit(track.error->message()) : trackPath);
-        return loaded;
-    }
-    SignPostTable posts;
-    posts.fill();
-    log.trackRead = true;
-    log.passedPosts = PassedPosts(*track.table, posts);
-    return loaded;
-}
 
 PairList ReadPairListBytes(QByteArrayView bytes, const QString& name)
 {

@@ -1,8 +1,5 @@
-// What `riradurid agree` reads: a CSV log with its track (for the sign posts it passes), and the
-// list of log pairs of a study.
+// The list of log pairs `riradurid agree --study` reads.
 #pragma once
-
-#include "measures/fixations.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -11,17 +8,6 @@
 #include <vector>
 
 namespace rira {
-
-struct LoadedLog {
-    std::optional<FixationLog> log;
-    QString error; // "file, line L, column C (name): reason" when the log cannot be read
-    QString note; // said beside the figures: why the track could not be read
-};
-
-// Reads a CSV log as `riradurid report` does and, when its track can be read, the sign posts the
-// track passes. The track is the data file the log names: as written, relative to the log's folder
-// when relative, or else a file of that name beside the log.
-LoadedLog LoadLogForComparison(const QString& path);
 
 // One row of a study's pair list.
 struct LogPair {

@@ -2,21 +2,15 @@
 
 #include "studytable.h"
 
-#include "geo/signposts.h"
 #include "log/csvwriter.h"
 #include "log/durablefile.h"
-#include "track/trackreader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <optional>
 
 namespace rira {
 
@@ -53,27 +47,6 @@ namespace {
             = (QStringLiteral("riradurid report: ") + text + QLatin1Char('\n')).toLocal8Bit();
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     }
-
-    // The track a log names: as written, relative to the log's folder when relative, or else a file
-    // of that name beside the log (a study folder copied to another machine).
-    QString trackPathOf(const QString& dataFile, const QString& logPath)
-    {
-        if (dataFile.isEmpty())
-            return {};
-        const QDir logFolder = QFileInfo(logPath).absoluteDir();
-        const QString named = QDir::isAbsolutePath(dataFile) ? dataFile : logFolder.filePath(dataFile);
-        if (QFileInfo::exists(named))
-            return QFileInfo(named).absoluteFilePath();
-        const QString beside = logFolder.filePath(QFileInfo(dataFile).fileName());
-        if (QFileInfo::exists(beside))
-            return QFileInfo(beside).absoluteFilePath();
-        return named;
-    }
-
-    struct PassedOrWhy {
-        std::optional<std::vector<QString>> passed;
-        QString why;
-    };
 
 } // namespace
 
@@ -128,39 +101,20 @@ int RunReportCommand(int argc, char** argv)
         return kExitUsage;
     }
 
-    SignPostTable posts;
-    posts.fill();
-    std::map<QString, PassedOrWhy> tracks; // by path: a study's logs share few tracks
+    PassedPostsCache tracks;
     QByteArray table = CsvRow(StudyTableColumns());
     bool failed = false;
     for (const QString& logPath : logs) {
-        FixationLogResult read = FixationLogOfCsv(ReadCsvLogFile(logPath), logPath);
-        if (!read.log) {
-            say(read.error->message());
+        const LoadedLog loaded = LoadCsvLogWithTrack(logPath, &tracks);
+        if (!loaded.log) {
+            say(loaded.error);
             failed = true;
             continue;
         }
-        FixationLog& log = *read.log;
-        const QString trackPath = trackPathOf(log.dataFile, logPath);
-        if (!trackPath.isEmpty()) {
-            auto found = tracks.find(trackPath);
-            if (found == tracks.end()) {
-                const TrackReadResult track = ReadTrackFile(QFile::encodeName(trackPath).toStdString());
-                PassedOrWhy result;
-                if (track.table)
-                    result.passed = PassedPosts(*track.table, posts);
-                else
-                    result.why = track.error ? QString::fromLocal8Bit(track.error->message()) : QString();
-                found = tracks.emplace(trackPath, std::move(result)).first;
-            }
-            if (found->second.passed) {
-                log.trackRead = true;
-                log.passedPosts = *found->second.passed;
-            } else {
-                say(QStringLiteral("note: %1: its track cannot be read, so \"passed\" is left empty: %2")
-                        .arg(logPath, found->second.why));
-            }
-        }
+        const FixationLog& log = *loaded.log;
+        if (!loaded.trackError.isEmpty())
+            say(QStringLiteral("note: %1: its track cannot be read, so \"passed\" is left empty: %2")
+                    .arg(logPath, loaded.trackError));
         table += StudyTableRows(logPath, log, gapSeconds);
     }
     if (failed)

@@ -4,9 +4,9 @@
 // record shown, the sign post chosen. Neither log is changed.
 #include "mainwindow.h"
 
-#include "agreeinput.h"
 #include "log/logsession.h"
 #include "measures/agreement.h"
+#include "measures/csvfixations.h"
 #include "measures/comparisonwindow.h"
 #include "measures/glances.h"
 #include "measures/logfixations.h"
@@ -91,7 +91,7 @@ void frmMediaViewer::compareWithLog()
         const QString path = m_dialogs.openFile(this, tr("Compare With Log: the First Log (A)"), kLogFilter);
         if (path.isEmpty())
             return;
-        LoadedLog loaded = LoadLogForComparison(path);
+        LoadedLog loaded = LoadCsvLogWithTrack(path);
         if (!loaded.log) {
             refuse(loaded.error);
             return;
@@ -104,7 +104,7 @@ void frmMediaViewer::compareWithLog()
     const QString pathB = m_dialogs.openFile(this, tr("Compare With Log: the Other Log (B)"), kLogFilter);
     if (pathB.isEmpty())
         return;
-    const LoadedLog b = LoadLogForComparison(pathB);
+    const LoadedLog b = LoadCsvLogWithTrack(pathB);
     if (!b.log) {
         refuse(b.error);
         return;

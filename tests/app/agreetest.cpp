@@ -1,35 +1,19 @@
 // riradurid agree as a process: two CSV logs (or a list of pairs) in; the figures, the CSV files
 // and the exit status out.
 #include "csvreader.h"
+#include "programrun.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ProgramRun {
-    int status;
-    QString out;
-    QString err;
-};
-
 ProgramRun agree(const QStringList& args, const QString& folder)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(folder);
-    p.start(QStringLiteral(RIRA_PROGRAM), QStringList { QStringLiteral("agree") } + args);
-    p.waitForFinished(60000);
-    return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromLocal8Bit(p.readAllStandardError()) };
+    return RunProgram(QStringList { QStringLiteral("agree") } + args, folder);
 }
 
 const QByteArray kHeader
@@ -120,7 +104,7 @@ TEST_F(AgreeCommand, PrintsTheFiguresAndWritesTheDisagreements)
         { "overlap_min", "0.727273" },
     };
     for (const auto& [name, value] : expected)
-        EXPECT_EQ(figure(run.out, QLatin1String(name)), QLatin1String(value)) << name;
+        EXPECT_EQ(figure(run.text(), QLatin1String(name)), QLatin1String(value)) << name;
 
     const rira::test::CsvReadResult list
         = rira::test::ReadCsvWithPython(dir.filePath(QStringLiteral("list.csv")));
@@ -147,19 +131,19 @@ TEST_F(AgreeCommand, WithoutTheTrackKappaIsOverEveryPostAndSaysSo)
     write(QStringLiteral("b.csv"), kLogB);
     const ProgramRun run = agree({ QStringLiteral("a.csv"), QStringLiteral("b.csv") }, dir.path());
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(figure(run.out, QStringLiteral("kappa_posts"))
+    EXPECT_TRUE(figure(run.text(), QStringLiteral("kappa_posts"))
                     .startsWith(QStringLiteral("all (the track could not")));
-    EXPECT_EQ(figure(run.out, QStringLiteral("kappa_signs")), QStringLiteral("18"));
+    EXPECT_EQ(figure(run.text(), QStringLiteral("kappa_signs")), QStringLiteral("18"));
     // p_o = 17/18, p_e = 246/324: kappa = 60/78 (see the library's test).
-    EXPECT_EQ(figure(run.out, QStringLiteral("kappa_looked_at")), QStringLiteral("0.769231"));
+    EXPECT_EQ(figure(run.text(), QStringLiteral("kappa_looked_at")), QStringLiteral("0.769231"));
     EXPECT_TRUE(run.err.contains(QStringLiteral("track cannot be read"))) << run.err.toStdString();
 
     // A wider tolerance is taken: at 0 no pair matches.
     const ProgramRun exact = agree({ QStringLiteral("--tolerance"), QStringLiteral("0"),
                                        QStringLiteral("a.csv"), QStringLiteral("b.csv") },
         dir.path());
-    EXPECT_EQ(figure(exact.out, QStringLiteral("matched")), QStringLiteral("0"));
-    EXPECT_TRUE(figure(exact.out, QStringLiteral("onset_offset_mean_frames"))
+    EXPECT_EQ(figure(exact.text(), QStringLiteral("matched")), QStringLiteral("0"));
+    EXPECT_TRUE(figure(exact.text(), QStringLiteral("onset_offset_mean_frames"))
                     .startsWith(QStringLiteral("undefined (")));
 }
 
@@ -198,7 +182,7 @@ TEST_F(AgreeCommand, RefusesBadInputNamingItAndWritesNothing)
             = agree(QStringList { QStringLiteral("--csv"), QStringLiteral("list.csv") } + c.args, dir.path());
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
-        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.text().isEmpty()) << run.text().toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("list.csv"))));
     }
 }
@@ -262,7 +246,7 @@ TEST_F(AgreeCommand, HelpNeedsNoDisplayAndExplainsTheFigures)
     EXPECT_EQ(run.status, 0);
     for (const char* text :
         { "--tolerance FRAMES", "--study PAIRS.csv", "kappa_looked_at", "ICC(2,1)", "f1" })
-        EXPECT_TRUE(run.out.contains(QLatin1String(text))) << text;
+        EXPECT_TRUE(run.text().contains(QLatin1String(text))) << text;
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The viewer's command line: Qt's own options are taken as a Qt program takes them, --help and
 // --version need no display, and file names that are no valid text still open their files.
 #include "commandline.h"
+#include "programrun.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,42 +65,23 @@ TEST(CommandLine, NameThatIsNoValidTextOpensTheFileItNames)
     EXPECT_EQ(plain.error, dir.filePath(QStringLiteral("nothing.mpg")) + QStringLiteral(": no such file"));
 }
 
-// The program itself, with no display at all.
-struct ProgramRun {
-    int status;
-    QString out;
-    QString err;
-};
-ProgramRun run(const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(RIRA_PROGRAM), args);
-    p.waitForFinished(60000);
-    return { p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError()) };
-}
-
 TEST(CommandLine, HelpVersionAndQtOptionsWithoutADisplay)
 {
-    const ProgramRun help = run({ QStringLiteral("--help") });
+    const ProgramRun help = RunProgram({ QStringLiteral("--help") });
     EXPECT_EQ(help.status, 0) << help.err.toStdString();
-    EXPECT_TRUE(help.out.contains(QStringLiteral("[VIDEO] [TRACK.DAT]"))) << help.out.toStdString();
+    EXPECT_TRUE(help.text().contains(QStringLiteral("[VIDEO] [TRACK.DAT]"))) << help.text().toStdString();
 
-    const ProgramRun version = run({ QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version") });
+    const ProgramRun version = RunProgram({ QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version") });
     EXPECT_EQ(version.status, 0) << version.err.toStdString();
-    EXPECT_TRUE(version.out.startsWith(QStringLiteral("riradurid "))) << version.out.toStdString();
+    EXPECT_TRUE(version.text().startsWith(QStringLiteral("riradurid "))) << version.text().toStdString();
 
     // Qt's options are no unknown options; the name after them is still checked.
-    const ProgramRun missing = run({ QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-platform"),
+    const ProgramRun missing = RunProgram({ QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-platform"),
         QStringLiteral("offscreen"), QStringLiteral("/nowhere/drive.mpg") });
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err.trimmed(), QStringLiteral("riradurid: /nowhere/drive.mpg: no such file")) << missing.err.toStdString();
 
-    const ProgramRun unknown = run({ QStringLiteral("--frobnicate") });
+    const ProgramRun unknown = RunProgram({ QStringLiteral("--frobnicate") });
     EXPECT_NE(unknown.status, 0);
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("frobnicate"))) << unknown.err.toStdString();
 }

@@ -1,7 +1,8 @@
 // riradurid report as a process: CSV logs in, the study table and the exit status out.
+#include "programrun.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,24 +11,9 @@
 
 namespace {
 
-struct ProgramRun {
-    int status;
-    QByteArray out;
-    QString err;
-};
-
 ProgramRun report(const QStringList& args, const QString& folder)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(folder);
-    p.start(QStringLiteral(RIRA_PROGRAM), QStringList { QStringLiteral("report") } + args);
-    p.waitForFinished(60000);
-    return { p.exitCode(), p.readAllStandardOutput(), QString::fromLocal8Bit(p.readAllStandardError()) };
+    return RunProgram(QStringList { QStringLiteral("report") } + args, folder);
 }
 
 const QByteArray kHeader
