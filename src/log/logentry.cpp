@@ -20,6 +20,16 @@ namespace {
         return textToDouble(number.toStdString(), decimalSeparator);
     }
 
+    // The record of `track` a data line's text names; none when it names none.
+    std::optional<std::int32_t> recordOf(
+        const TrackTable* track, const QString& dataLine, DecimalSeparator decimalSeparator)
+    {
+        const auto line = textToInt32(dataLine.toStdString(), decimalSeparator);
+        if (!track || !line || *line < 1 || *line > track->count())
+            return std::nullopt;
+        return line;
+    }
+
 } // namespace
 
 LogEntry MakeLogEntry(const LogEntrySource& source)
@@ -37,8 +47,8 @@ LogEntry MakeLogEntry(const LogEntrySource& source)
     entry.dataFile = source.dataFile;
     entry.loggedAt = source.loggedAt;
 
-    const auto line = textToInt32(f.dataLine.toStdString(), source.decimalSeparator);
-    if (source.track && line && *line >= 1 && *line <= source.track->count()) {
+    const std::optional<std::int32_t> line = recordOf(source.track, f.dataLine, source.decimalSeparator);
+    if (line) {
         const std::string_view time = gpsTimeText(source.track->gpsTime(*line));
         entry.realLine = source.track->realLine(*line);
         entry.gpsTime = QString::fromLatin1(time.data(), static_cast<qsizetype>(time.size())).trimmed();
@@ -51,6 +61,31 @@ LogEntry MakeLogEntry(const LogEntrySource& source)
     }
     entry.framePeriodSeconds = source.framePeriodSeconds;
     return entry;
+}
+
+LogEnd EndOf(const LogEntry& entry)
+{
+    return { entry.endFrame, entry.endVideoTimeSeconds, entry.endDataLine, entry.endDistanceMetres };
+}
+
+void SetEnd(LogEntry& entry, const LogEnd& end)
+{
+    entry.endFrame = end.frame;
+    entry.endVideoTimeSeconds = end.videoTimeSeconds;
+    entry.endDataLine = end.dataLine;
+    entry.endDistanceMetres = end.distanceMetres;
+}
+
+LogEnd MakeLogEnd(const LogEntry& entry, const LogEndSource& source)
+{
+    LogEnd end;
+    end.frame = source.frame;
+    end.videoTimeSeconds = source.videoTimeSeconds;
+    end.dataLine = recordOf(source.track, source.dataLine, source.decimalSeparator);
+    if (end.dataLine && source.signPosts)
+        end.distanceMetres
+            = DistanceToPost(*source.track, *end.dataLine, *source.signPosts, SignPostNumber(entry.signPost));
+    return end;
 }
 
 QString IsoTimeWithOffset(const QDateTime& time)

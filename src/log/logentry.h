@@ -63,6 +63,34 @@ struct LogEntrySource {
     std::optional<double> framePeriodSeconds; // of the open video
 };
 
+// The end of a fixation as End Fixation sets it: every part empty while the line has none.
+struct LogEnd {
+    std::optional<std::int64_t> frame;
+    std::optional<double> videoTimeSeconds;
+    std::optional<std::int32_t> dataLine;
+    std::optional<double> distanceMetres;
+
+    friend bool operator==(const LogEnd&, const LogEnd&) = default;
+};
+
+LogEnd EndOf(const LogEntry& entry);
+void SetEnd(LogEntry& entry, const LogEnd& end);
+
+// What an End Fixation reads: the frame shown and the record shown with it.
+struct LogEndSource {
+    QString videoFile; // the open video; "" when none is open
+    std::optional<std::int64_t> frame; // the frame shown; none when it cannot be read
+    std::optional<double> videoTimeSeconds; // presentation time of that frame
+    QString dataLine; // the data line's text
+    const TrackTable* track = nullptr;
+    const SignPostTable* signPosts = nullptr;
+    DecimalSeparator decimalSeparator = '.';
+};
+
+// The end of `entry` at `source`'s frame: the record at the data line and its distance to the line's
+// sign post, worked out as for the start (no record when the data line names none).
+LogEnd MakeLogEnd(const LogEntry& entry, const LogEndSource& source);
+
 // The structured values of a Log Data. The distance is read from its text ("0243.61 m" is 243.61);
 // the real line, GPS time and coordinates are those of the record at the data line (read as the
 // window reads a data line), latitude and longitude converted from DDMM.MMMMM to degrees; the start

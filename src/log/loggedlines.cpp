@@ -16,7 +16,7 @@ int LoggedLines::add(LogEntry entry, const QString& text)
 {
     m_undone.clear();
     QByteArray encoded = EncodeLogEntry(entry);
-    m_lines.push_back({ std::move(entry), std::move(encoded), m_nextTag, text });
+    m_lines.push_back({ std::move(entry), std::move(encoded), m_nextTag, text, {} });
     return m_nextTag++;
 }
 
@@ -29,9 +29,42 @@ LoggedLines::Line LoggedLines::takeLast()
 
 LoggedLines::Undone LoggedLines::takeUndone()
 {
-    Undone undone = std::move(m_undone.back());
+    Undone undone = std::get<Undone>(std::move(m_undone.back()));
     m_undone.pop_back();
     return undone;
+}
+
+void LoggedLines::setLastEnd(const LogEnd& end)
+{
+    m_undone.clear();
+    applyEnd(end);
+}
+
+void LoggedLines::applyEnd(const LogEnd& end)
+{
+    Line& line = m_lines.back();
+    line.endsBefore.push_back(EndOf(line.entry));
+    SetEnd(line.entry, end);
+    line.encoded = EncodeLogEntry(line.entry);
+}
+
+LogEnd LoggedLines::undoEnd()
+{
+    Line& line = m_lines.back();
+    const LogEnd taken = EndOf(line.entry);
+    SetEnd(line.entry, line.endsBefore.back());
+    line.endsBefore.pop_back();
+    line.encoded = EncodeLogEntry(line.entry);
+    m_undone.emplace_back(taken);
+    return taken;
+}
+
+LogEnd LoggedLines::redoEnd()
+{
+    const LogEnd end = std::get<LogEnd>(m_undone.back());
+    m_undone.pop_back();
+    applyEnd(end);
+    return end;
 }
 
 std::vector<LogEntry> LoggedLines::entries() const

@@ -341,6 +341,10 @@ void LogSession::undo()
             say(tr("No logged line to take back; the header lines stay."));
         return;
     }
+    if (m_lines.lastStepIsEnd()) {
+        undoEnd();
+        return;
+    }
     const LineRemoval removal = m_document->RemoveLoggedLine(m_lines.lines().back().tag, m_lines.lines().back().text);
     if (removal.changed) {
         say(tr("The last logged line was changed in the log window, so Undo leaves it and its values as they are "
@@ -363,6 +367,10 @@ void LogSession::redo()
 {
     if (!canRedo())
         return;
+    if (m_lines.redoIsEnd()) {
+        redoEnd();
+        return;
+    }
     LoggedLines::Undone undone = m_lines.takeUndone();
     if (undone.text)
         m_document->RestoreLoggedLine(*undone.text, undone.line.tag);

@@ -1,7 +1,8 @@
-// The fixation log's whole life: starting it at the first logged line, each line logged, the
-// recovery journal written after every change, Undo and Redo of logged lines, the saves (the first,
-// Save Log, the save at closing, Save Elsewhere), the CSV export, recovery of the logs of viewers
-// that ended without closing theirs, and the save at the end of the desktop session.
+// The fixation log's whole life: starting it at the first logged line, each line logged, the end of
+// the last one (End Fixation, logsession_end.cpp), the recovery journal written after every change,
+// Undo and Redo of logged lines and ends, the saves (the first, Save Log, the save at closing, Save
+// Elsewhere), the CSV export, recovery of the logs of viewers that ended without closing theirs, and
+// the save at the end of the desktop session.
 //
 // It holds no widget: it asks through the Dialogs seam and tells its listeners what changed. The
 // window forwards clicks to it and shows what it is told; a LogWindow shows its document.
@@ -25,6 +26,7 @@ namespace rira {
 
 class Dialogs;
 class LogDocument;
+struct LogEndSource;
 struct LogEntrySource;
 struct SaveResult;
 
@@ -50,6 +52,12 @@ public:
     // Log Data: the line of these fields and its values. The first line starts the log (its header
     // names the source's files), saves it (asking where) and asks for it to be shown.
     void writeLine(const LogEntrySource& source);
+    // End Fixation: the most recently logged line ends at the frame shown, with the record shown then
+    // and its distance to the line's post; pressed again, it moves that end. One step of Undo / Redo.
+    // Refused, with the reason in the status and nothing changed, when no line is logged, no video is
+    // open, the line was logged on another video or without a frame, or the frame lies before the
+    // line's own. Only the structured lines change (journal, CSV, measures), never the document.
+    void endFixation(const LogEndSource& source);
     // Save Log.
     void save();
     // Saves and closes the log; when it cannot be saved the analyst chooses another place or
@@ -57,8 +65,9 @@ public:
     void close();
     // A track was loaded: the log is closed, unless it is a recovered log of that very track.
     void trackLoaded(const QString& dataFile);
-    // Takes back the last logged line (its text and values); Redo puts it back. A line the analyst
-    // rewrote in the log window is left as it is, and the status says so.
+    // Takes back the last step: an End Fixation (the line gets back its end before, or none), else the
+    // last logged line (its text and values); Redo puts it back. A line the analyst rewrote in the log
+    // window is left as it is, and the status says so.
     void undo();
     void redo();
     // Asks for a file and writes the logged lines' values there as CSV.
@@ -106,6 +115,8 @@ private:
     bool writeJournal();
     void persistChange();
     void onEditedByAnalyst();
+    void undoEnd();
+    void redoEnd();
     bool reportSave(const SaveResult& result);
     // Saves the document (asking where when `elsewhere`), noting the file it leaves for the journal.
     SaveResult saveDocument(bool elsewhere = false);

@@ -99,6 +99,16 @@ FixationLog FixationLogOfEntries(const std::vector<LogEntry>& entries, const Log
                     DdmmToDegrees(track->longitude(line)), place->second.latitude, place->second.longitude);
             f.startSpeedKmh = SpeedAtRecord(*track, line);
         }
+        // The end, once End Fixation set it: its record's distance worked out as the start's.
+        f.endFrame = e.endFrame;
+        f.endDataLine = e.endDataLine;
+        if (track && e.endDataLine && *e.endDataLine >= 1 && *e.endDataLine <= track->count()) {
+            const auto place = places.find(f.signPost);
+            if (place != places.end())
+                f.endDistanceMetres = GreatCircleDistance(DdmmToDegrees(track->latitude(*e.endDataLine)),
+                    DdmmToDegrees(track->longitude(*e.endDataLine)), place->second.latitude,
+                    place->second.longitude);
+        }
         log.fixations.push_back(std::move(f));
     }
     return log;

@@ -28,8 +28,9 @@ struct LogFixationsSource {
 
 constexpr double kFallbackFramePeriod = 0.04;
 
-// One fixation per entry, in the order logged. A line whose frame is no number starts at frame 0; a
-// line whose data line is no record of the track has no distance and no speed.
+// One fixation per entry, in the order logged, with its end when End Fixation set one (none: one frame
+// period). A line whose frame is no number starts at frame 0; a line whose data line (at its start or
+// its end) is no record of the track has no distance there, and no speed.
 FixationLog FixationLogOfEntries(const std::vector<LogEntry>& entries, const LogFixationsSource& source);
 
 } // namespace rira

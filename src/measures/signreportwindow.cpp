@@ -115,6 +115,14 @@ SignReportWindow::SignReportWindow(Dialogs& dialogs, QWidget* parent)
     layout->setMenuBar(menus);
     layout->addWidget(m_summary);
     layout->addWidget(splitter, 1);
+    // What the bars' colours mean: a line without an end counts as one frame period.
+    auto* legend = new QLabel(this);
+    legend->setObjectName(QStringLiteral("lblSignReportLegend"));
+    legend->setText(QStringLiteral("<span style=\"color:%1\">&#9632;</span> a fixation without an end (one frame "
+                                   "period) &nbsp; <span style=\"color:%2\">&#9632;</span><span style=\"color:%3\">"
+                                   "&#9632;</span> fixations with an end, shaded glance by glance")
+                        .arg(LookBarWithoutEndColour().name(), LookBarColour(0).name(), LookBarColour(1).name()));
+    layout->addWidget(legend);
     layout->addWidget(m_clicked);
 
     connect(exportAction, &QAction::triggered, this, &SignReportWindow::exportReport);
@@ -175,11 +183,14 @@ void SignReportWindow::onBarClicked(std::size_t index)
         return;
     const Fixation& f = m_log.fixations[index];
     m_chart->setClickedFixation(index);
-    m_clicked->setText(
-        QStringLiteral("Fixation %1 on %2: frame %3, record %4")
-            .arg(f.fixation, f.signPost)
-            .arg(f.startFrame)
-            .arg(f.startDataLine ? QString::number(*f.startDataLine) : QStringLiteral("none")));
+    const QString end = f.endFrame
+        ? QStringLiteral("ends at frame %1 (%2 s)").arg(*f.endFrame).arg(FixationDurationSeconds(f), 0, 'f', 2)
+        : QStringLiteral("no end (one frame period, %1 s)").arg(FixationDurationSeconds(f), 0, 'f', 2);
+    m_clicked->setText(QStringLiteral("Fixation %1 on %2: frame %3, record %4; %5")
+                           .arg(f.fixation, f.signPost)
+                           .arg(f.startFrame)
+                           .arg(f.startDataLine ? QString::number(*f.startDataLine) : QStringLiteral("none"))
+                           .arg(end));
     emit fixationChosen(f.startFrame, f.startDataLine);
 }
 

@@ -139,6 +139,7 @@ private:
     // Fixation log (mainwindow_log.cpp): the controls wired to the log session.
     void buildLogActions();
     void WriteLogLine();
+    void onEndFixation();
     void onLogOpenChanged(bool open);
     void updateLogActions();
     void showLogWindow();

@@ -147,6 +147,12 @@ void frmMediaViewer::buildKeys()
     // Edit: scoring a fixation.
     command(mnuEdit, "mnuLogData", tr("&Log Data"),
         { K(Qt::CTRL | Qt::Key_Return), K(Qt::CTRL | Qt::Key_Enter) }, cmdRecordData);
+    // Log Data's key with Shift: the fixation just logged ends at the frame shown.
+    QAction* endFixation = command(mnuEdit, "mnuEndFixation", tr("&End Fixation"),
+        { K(Qt::CTRL | Qt::SHIFT | Qt::Key_Return), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter) }, nullptr);
+    endFixation->setToolTip(
+        tr("Ends the last logged fixation at the current frame (%1)").arg(keysText(endFixation->shortcuts())));
+    connect(endFixation, &QAction::triggered, this, &frmMediaViewer::onEndFixation);
     command(mnuEdit, "mnuFixationNext", tr("Fixation &Up"), { K(Qt::Key_Plus) }, cmdFixationNext);
     command(mnuEdit, "mnuFixationBack", tr("Fixation &Down"), { K(Qt::Key_Minus) }, cmdFixationBack);
     connect(txtMemo, &QLineEdit::returnPressed, this, [this] {
@@ -204,8 +210,8 @@ void frmMediaViewer::buildKeys()
     mnuHelp->insertAction(mnuAVIView, shortcuts);
     connect(shortcuts, &QAction::triggered, this, &frmMediaViewer::showKeyboardShortcuts);
 
-    m_logWindowKeys = { findChild<QAction*>(QStringLiteral("mnuLogData")), saveLog, mnuUndoLogLine, mnuRedoLogLine,
-        mnuPlayPause };
+    m_logWindowKeys = { findChild<QAction*>(QStringLiteral("mnuLogData")), endFixation, saveLog, mnuUndoLogLine,
+        mnuRedoLogLine, mnuPlayPause };
 
     // Each button's tooltip names its keys.
     std::vector<QAbstractButton*> buttons;
@@ -222,7 +228,7 @@ void frmMediaViewer::buildKeys()
         QString tip = button->toolTip().isEmpty() ? withoutMnemonic(button->text()) : button->toolTip();
         QString named = keysText(keys);
         if (button == cmdRecordData)
-            named += tr("; Return in the Memo box");
+            named += tr("; Return in the Memo box; End Fixation: %1").arg(keysText(endFixation->shortcuts()));
         button->setToolTip(tr("%1 (%2)").arg(tip, named));
     }
     mnuPlayPause->setEnabled(cmdPlay->isEnabled() || cmdPause->isEnabled());

@@ -1,6 +1,6 @@
-// The window's side of the fixation log: Log Data, Save Log, Undo / Redo, the CSV export and recovery
-// are forwarded to the log session; the log window, the buttons and the status bar show what it
-// says. The fixation number's buttons are the window's own.
+// The window's side of the fixation log: Log Data, End Fixation, Save Log, Undo / Redo, the CSV
+// export and recovery are forwarded to the log session; the log window, the buttons and the status
+// bar show what it says. The fixation number's buttons are the window's own.
 #include "mainwindow.h"
 
 #include "log/logdocument.h"
@@ -139,6 +139,21 @@ void frmMediaViewer::WriteLogLine()
         QDateTime::currentDateTime(),
         &m_state.signPostTable,
         videoFramePeriod(),
+    });
+}
+
+void frmMediaViewer::onEndFixation()
+{
+    const bool videoOpen = m_state.lngVideoFrames > 0 && !m_state.strVideoFile.isEmpty();
+    const auto frame = videoOpen ? readInt32(txtCurrentFrame->text(), decimalSeparator()) : std::nullopt;
+    m_log->endFixation({
+        videoOpen ? m_state.strVideoFile : QString(),
+        frame,
+        frame ? m_player.FrameTime(*frame) : std::nullopt,
+        txtDataLine->text(),
+        &m_state.trackTable,
+        &m_state.signPostTable,
+        decimalSeparator(),
     });
 }
 

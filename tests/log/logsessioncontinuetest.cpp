@@ -426,6 +426,29 @@ namespace {
         EXPECT_EQ(bytesOf(path(QStringLiteral("run7.txt"))), continued);
     }
 
+    // The last continued line can still be ended (on the same video, found in another folder), and
+    // that end is taken back and brought again; the line itself stays.
+    TEST_F(ContinueLogTest, TheLastContinuedLineCanBeEndedAndTheEndUndone)
+    {
+        scoreInOneSession(2, path(QStringLiteral("run7.txt")));
+        ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("run7.csv")))));
+        LogEndSource end;
+        end.videoFile = QStringLiteral("/mnt/drive/run7.mpg");
+        end.frame = 230; // line 2 starts at frame 200
+        end.videoTimeSeconds = 9.2;
+        session->endFixation(end);
+        ASSERT_EQ(session->loggedLines().lines().back().entry.endFrame, std::optional<std::int64_t>(230))
+            << lastStatus.toStdString();
+        EXPECT_TRUE(session->canUndo());
+        session->undo();
+        EXPECT_FALSE(session->loggedLines().lines().back().entry.endFrame.has_value());
+        EXPECT_EQ(session->loggedLines().lines().size(), 2U);
+        EXPECT_FALSE(session->canUndo());
+        session->redo();
+        EXPECT_EQ(session->loggedLines().lines().back().entry.endFrame, std::optional<std::int64_t>(230));
+        EXPECT_EQ(bytesOf(path(QStringLiteral("run7.csv"))), csvOfSession());
+    }
+
     // An open log with lines not in its file is asked about; Cancel leaves it. Saved, it is closed
     // as a track load closes it, without a question; the very log that is open can be continued.
     TEST_F(ContinueLogTest, AnOpenLogIsSavedAndClosedFirstAskingWhenItHasUnsavedLines)

@@ -1,17 +1,21 @@
 // The fixation log's life without a window: lines logged, the journal after each change, Undo and
 // Redo, the saves, recovery of a viewer that ended without closing its log, the end of the desktop
-// session, and disks that fill up or folders that cannot be written. A viewer that "crashes" is a
+// session, End Fixation, and disks that fill up or folders that cannot be written. A viewer that "crashes" is a
 // session destroyed without closing its log: its journal stays, its lock goes.
 #include "log/journal.h"
 #include "log/logdocument.h"
 #include "log/logentry.h"
 #include "log/logline.h"
 #include "log/logsession.h"
+#include "geo/signposts.h"
+#include "measures/glances.h"
 #include "seams/dialogs.h"
+#include "track/tracktable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -572,6 +576,294 @@ namespace {
         session->undo();
         session->undo();
         EXPECT_EQ(documentText(), kHeader);
+    }
+
+    // End Fixation on a ten-record track that runs north, away from sign post 04, at 25 frames a second.
+    class EndFixationTest : public LogSessionTest {
+    protected:
+        static constexpr double kPeriod = 0.04;
+
+        void SetUp() override
+        {
+            LogSessionTest::SetUp();
+            posts.fill();
+            for (int k = 1; k <= 10; ++k) {
+                TrackRecord r;
+                r.intRealLine = 100 + k;
+                r.dblLatitude = 4448.07607 + 0.01 * k; // a hundredth of a minute (18.52 m) a record
+                r.dblLongitude = 9255.36074;
+                track.append(r);
+            }
+            dialogs.saveAnswers = { logPath };
+        }
+        // Log Data at `frame` with the data line `line` on post 04.
+        void logAt(int frame, int line, const QString& video = QStringLiteral("run7.mpg"))
+        {
+            ++m_logged;
+            LogEntrySource source;
+            source.fields = { QStringLiteral("04 - State"), QString::number(m_logged), QString(), QString::number(frame),
+                QString::number(line), QStringLiteral("memo %1").arg(m_logged) };
+            source.videoFile = video;
+            source.dataFile = QStringLiteral("run7.DAT");
+            source.videoTimeSeconds = frame * kPeriod;
+            source.track = &track;
+            source.loggedAt = QDateTime::currentDateTime();
+            source.signPosts = &posts;
+            source.framePeriodSeconds = kPeriod;
+            session->writeLine(source);
+        }
+        LogEndSource endSource(std::optional<int> frame, int line, const QString& video = QStringLiteral("run7.mpg")) const
+        {
+            LogEndSource source;
+            source.videoFile = video;
+            source.frame = frame;
+            if (frame)
+                source.videoTimeSeconds = *frame * kPeriod;
+            source.dataLine = QString::number(line);
+            source.track = &track;
+            source.signPosts = &posts;
+            return source;
+        }
+        void endAt(int frame, int line) { session->endFixation(endSource(frame, line)); }
+        // The end frames of the logged lines (-1: no end), in the session and in its journal.
+        std::vector<int> ends() const
+        {
+            std::vector<int> out;
+            for (const auto& line : session->loggedLines().lines())
+                out.push_back(line.entry.endFrame ? static_cast<int>(*line.entry.endFrame) : -1);
+            return out;
+        }
+        std::vector<int> journaledEnds() const
+        {
+            std::vector<int> out;
+            if (const auto j = journal())
+                for (const JournalLine& line : j->lines)
+                    out.push_back(line.entry.endFrame ? static_cast<int>(*line.entry.endFrame) : -1);
+            return out;
+        }
+
+        SignPostTable posts;
+        TrackTable track;
+    };
+
+    TEST_F(EndFixationTest, SetsTheLastLinesEndFromTheFrameAndRecordShownAndLeavesTheDocumentAsItIs)
+    {
+        logAt(100, 2);
+        const QString file = readText(logPath);
+        const QString text = documentText();
+        QSignalSpy changed(session.get(), &LogSession::linesChanged);
+        endAt(130, 5);
+
+        const LogEntry& e = session->loggedLines().lines().back().entry;
+        EXPECT_EQ(e.endFrame, 130);
+        EXPECT_DOUBLE_EQ(*e.endVideoTimeSeconds, 130 * kPeriod);
+        EXPECT_EQ(e.endDataLine, 5);
+        EXPECT_EQ(e.endDistanceMetres, DistanceToPost(track, 5, posts, QStringLiteral("04")));
+        // Five hundredths of a minute of latitude: 0.05 / 60 degrees on a sphere of 6367 km (by hand).
+        EXPECT_NEAR(*e.endDistanceMetres, 92.6043, 1e-3);
+        EXPECT_NEAR(*e.startDistanceMetres, 37.0417, 1e-3);
+        // 31 frames of 40 ms.
+        EXPECT_EQ(lastStatus, QStringLiteral("End Fixation: sign post 04, fixation 1 ends at frame 130 (frames 100 to 130, 1.240 s)."));
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(journaledEnds(), std::vector<int> { 130 });
+        EXPECT_EQ(journal()->lines[0].entry.endDistanceMetres, e.endDistanceMetres);
+        EXPECT_EQ(documentText(), text);
+        EXPECT_EQ(readText(logPath), file);
+
+        // Pressed again: the end moves, to the fixation's own frame too (one frame long).
+        endAt(100, 2);
+        EXPECT_EQ(ends(), std::vector<int> { 100 });
+        EXPECT_EQ(session->loggedLines().lines().back().entry.endDataLine, 2);
+        EXPECT_EQ(lastStatus, QStringLiteral("End Fixation: sign post 04, fixation 1 now ends at frame 100 instead of 130 "
+                                             "(frames 100 to 100, 0.040 s)."));
+        EXPECT_EQ(journaledEnds(), std::vector<int> { 100 });
+
+        // The CSV export holds the end; the duration counts both end frames.
+        const QString csv = m_dir.filePath(QStringLiteral("lines.csv"));
+        endAt(149, 5);
+        dialogs.saveAnswers = { csv };
+        session->exportCsv();
+        const QStringList rows = readText(csv).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(rows.size(), 2);
+        const QStringList names = rows[0].split(QLatin1Char(','));
+        const QStringList cells = rows[1].split(QLatin1Char(','));
+        EXPECT_EQ(cells.value(names.indexOf(QStringLiteral("end_frame"))), QStringLiteral("149"));
+        EXPECT_EQ(cells.value(names.indexOf(QStringLiteral("end_data_line"))), QStringLiteral("5"));
+        EXPECT_NEAR(cells.value(names.indexOf(QStringLiteral("duration_s"))).toDouble(), 2.0, 1e-9) << rows[1].toStdString();
+    }
+
+    // Each step of the undo history, as a row: what is done, then the end frames of the lines (-1: no
+    // end). End Fixations and logged lines are taken back and brought again one at a time, in order.
+    TEST_F(EndFixationTest, UndoAndRedoTakeBackAndBringAgainEachEndAsOneStep)
+    {
+        enum Step { Log, End, Undo, Redo };
+        const struct {
+            Step step;
+            int frame;
+            std::vector<int> ends;
+            const char* status; // a part of the status line; "" for none to check
+        } steps[] = {
+            { Log, 100, { -1 }, "" },
+            { End, 110, { 110 }, "ends at frame 110" },
+            { End, 120, { 120 }, "now ends at frame 120 instead of 110" },
+            { Log, 200, { 120, -1 }, "" },
+            { End, 205, { 120, 205 }, "fixation 2 ends at frame 205 (frames 200 to 205, 0.240 s)" },
+            { Undo, 0, { 120, -1 }, "Took back the End Fixation at frame 205: sign post 04, fixation 2 has no end again" },
+            { Undo, 0, { 120 }, "Removed the last logged line" },
+            { Undo, 0, { 110 }, "Took back the End Fixation at frame 120: sign post 04, fixation 1 ends at frame 110 again (frames 100 to 110, 0.440 s)" },
+            { Undo, 0, { -1 }, "has no end again" },
+            { Undo, 0, {}, "Removed the last logged line" },
+            { Redo, 0, { -1 }, "Put back the logged line" },
+            { Redo, 0, { 110 }, "Put back the End Fixation: sign post 04, fixation 1 ends at frame 110" },
+            { Redo, 0, { 120 }, "ends at frame 120" },
+            { Redo, 0, { 120, -1 }, "Put back the logged line" },
+            { Redo, 0, { 120, 205 }, "fixation 2 ends at frame 205" },
+            { Undo, 0, { 120, -1 }, "" },
+            // A new End Fixation drops what Undo took back, as a new line does.
+            { End, 230, { 120, 230 }, "fixation 2 ends at frame 230" },
+        };
+        int n = 0;
+        for (const auto& s : steps) {
+            SCOPED_TRACE(++n);
+            switch (s.step) {
+            case Log: logAt(s.frame, 3); break;
+            case End: endAt(s.frame, 4); break;
+            case Undo: session->undo(); break;
+            case Redo: session->redo(); break;
+            }
+            EXPECT_EQ(ends(), s.ends);
+            EXPECT_EQ(journaledEnds(), s.ends);
+            EXPECT_TRUE(lastStatus.contains(QString::fromUtf8(s.status))) << lastStatus.toStdString();
+        }
+        EXPECT_FALSE(session->canRedo());
+        // The document and its file hold the two Log Data lines as they were logged, nothing of their ends.
+        const QString expected = kHeader
+            + ComposeLogLine({ QStringLiteral("04 - State"), QStringLiteral("1"), QString(), QStringLiteral("100"),
+                QStringLiteral("3"), QStringLiteral("memo 1") }).chopped(1)
+            + QLatin1Char('\n') + ComposeLogLine({ QStringLiteral("04 - State"), QStringLiteral("2"), QString(), QStringLiteral("200"),
+                QStringLiteral("3"), QStringLiteral("memo 2") }).chopped(1)
+            + QLatin1Char('\n');
+        EXPECT_EQ(documentText(), expected);
+        EXPECT_EQ(readText(logPath), expected);
+    }
+
+    TEST_F(EndFixationTest, IsRefusedWithItsReasonAndChangesNothing)
+    {
+        endAt(100, 2);
+        EXPECT_EQ(lastStatus, QStringLiteral("End Fixation: no line is logged, so there is no fixation to end; nothing was changed."));
+        EXPECT_FALSE(session->isOpen());
+
+        logAt(100, 2);
+        endAt(120, 3);
+        logAt(200, 6);
+        session->undo(); // the line at 200 waits for Redo
+        const QByteArray journalBefore = [&] {
+            QFile f(session->journalPath());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const QString fileBefore = readText(logPath);
+        const struct {
+            const char* name;
+            LogEndSource source;
+            const char* status;
+        } cases[] = {
+            { "no video", endSource(130, 3, QString()),
+                "End Fixation: no video is open, so there is no frame for the end of sign post 04, fixation 1; nothing was changed." },
+            { "frame unread", endSource(std::nullopt, 3),
+                "End Fixation: no video is open, so there is no frame for the end of sign post 04, fixation 1; nothing was changed." },
+            { "before the line's frame", endSource(99, 3),
+                "End Fixation: the current frame 99 lies before frame 100, where sign post 04, fixation 1 starts; its end "
+                "must be frame 100 or later. Nothing was changed." },
+            { "another video", endSource(130, 3, QStringLiteral("run8.mpg")),
+                "End Fixation: sign post 04, fixation 1 was logged on the video run7.mpg, not on the one open (run8.mpg); "
+                "nothing was changed." },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            QSignalSpy changed(session.get(), &LogSession::linesChanged);
+            session->endFixation(c.source);
+            EXPECT_EQ(lastStatus, QString::fromUtf8(c.status));
+            EXPECT_EQ(ends(), std::vector<int> { 120 });
+            EXPECT_EQ(changed.count(), 0);
+            EXPECT_TRUE(session->canRedo()); // Redo still brings the line back
+            QFile f(session->journalPath());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), journalBefore);
+            EXPECT_EQ(readText(logPath), fileBefore);
+        }
+        session->redo();
+        EXPECT_EQ(ends(), (std::vector<int> { 120, -1 }));
+
+        // A line logged while no video was open has no frame to end after.
+        logAt(300, 7, QString());
+        session->endFixation(endSource(310, 7));
+        EXPECT_EQ(lastStatus,
+            QStringLiteral("End Fixation: sign post 04, fixation 3 was logged while no video was open, so it has no frame "
+                           "to end after; nothing was changed."));
+        EXPECT_EQ(ends(), (std::vector<int> { 120, -1, -1 }));
+    }
+
+    TEST_F(EndFixationTest, EndsComeBackAfterACrashAndAnEndMovedThenIsTakenBackToTheRecoveredOne)
+    {
+        logAt(100, 2);
+        endAt(125, 4);
+        logAt(200, 6);
+        endAt(240, 8);
+        crash();
+
+        session = makeSession();
+        dialogs.askAnswers = { 0 }; // Recover
+        session->offerRecovery();
+        ASSERT_TRUE(session->isOpen());
+        EXPECT_EQ(ends(), (std::vector<int> { 125, 240 }));
+        const LogEntry& e = session->loggedLines().lines().back().entry;
+        EXPECT_EQ(e.endDataLine, 8);
+        EXPECT_EQ(e.endDistanceMetres, DistanceToPost(track, 8, posts, QStringLiteral("04")));
+        EXPECT_DOUBLE_EQ(*e.endVideoTimeSeconds, 240 * kPeriod);
+
+        endAt(260, 9);
+        EXPECT_EQ(ends(), (std::vector<int> { 125, 260 }));
+        session->undo();
+        EXPECT_EQ(ends(), (std::vector<int> { 125, 240 }));
+        // The ends recovered are part of their lines: the next Undo takes back the line.
+        session->undo();
+        EXPECT_EQ(ends(), std::vector<int> { 125 });
+        EXPECT_EQ(journaledEnds(), std::vector<int> { 125 });
+    }
+
+    // A journal written before lines had ends (nor computed values) recovers its lines without ends;
+    // End Fixation then works on them, saying that the duration is not known.
+    TEST_F(EndFixationTest, AJournalWrittenBeforeEndsRecoversItsLinesWithoutEnds)
+    {
+        logAt(100, 2);
+        logAt(200, 6);
+        const QString path = session->journalPath();
+        crash();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(f.readAll());
+        f.close();
+        for (const char* key : { "start_distance_m", "start_speed_kmh", "frame_period_s", "end_frame", "end_video_time_s",
+                 "end_data_line", "end_distance_m" })
+            text.remove(QRegularExpression(QStringLiteral(",\"%1\":[^,}]*").arg(QString::fromLatin1(key))));
+        ASSERT_FALSE(text.contains(QStringLiteral("end_"))) << text.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        f.close();
+
+        session = makeSession();
+        dialogs.askAnswers = { 0 };
+        session->offerRecovery();
+        ASSERT_TRUE(session->isOpen());
+        EXPECT_EQ(ends(), (std::vector<int> { -1, -1 }));
+        EXPECT_FALSE(session->loggedLines().lines()[0].entry.framePeriodSeconds);
+
+        endAt(209, 7);
+        EXPECT_EQ(ends(), (std::vector<int> { -1, 209 }));
+        EXPECT_EQ(lastStatus,
+            QStringLiteral("End Fixation: sign post 04, fixation 2 ends at frame 209 (frames 200 to 209, 10 frames; the "
+                           "video's frame period is not known, so neither is the duration)."));
+        EXPECT_EQ(journaledEnds(), (std::vector<int> { -1, 209 }));
     }
 
 } // namespace

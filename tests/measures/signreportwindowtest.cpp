@@ -178,6 +178,41 @@ namespace {
         EXPECT_DOUBLE_EQ(noTrack.fixations[0].framePeriodSeconds, kFallbackFramePeriod);
     }
 
+    // End Fixation's values reach the measures: the end frame, and the end record's distance worked
+    // out from the track as the start's is.
+    TEST(FixationLogOfEntries, AnEndCarriesItsFrameRecordAndDistance)
+    {
+        SignPostTable posts;
+        posts.fill();
+        TrackTable track;
+        track.append(at(4448.17607, 9255.360736, "12:00:00"));
+        track.append(at(4448.18607, 9255.360736, "12:00:01"));
+        auto entry = [](std::optional<std::int64_t> endFrame, std::optional<std::int32_t> endLine) {
+            LogEntry e;
+            e.signPost = QStringLiteral("04 - State");
+            e.videoFrame = QStringLiteral("100");
+            e.dataLine = QStringLiteral("1");
+            e.endFrame = endFrame;
+            e.endDataLine = endLine;
+            return e;
+        };
+        LogFixationsSource source;
+        source.track = &track;
+        source.posts = &posts;
+        source.framePeriodSeconds = 0.04;
+        const FixationLog log = FixationLogOfEntries({ entry(130, 2), entry(130, 9), entry({}, {}) }, source);
+        ASSERT_EQ(log.fixations.size(), 3u);
+        EXPECT_EQ(log.fixations[0].endFrame, 130);
+        EXPECT_EQ(log.fixations[0].endDataLine, 2);
+        EXPECT_EQ(log.fixations[0].endDistanceMetres, DistanceToPost(track, 2, posts, QStringLiteral("04")));
+        EXPECT_NEAR(*log.fixations[0].endDistanceMetres, 203.7294, 1e-3); // 0.11 minute north (by hand: R 6367 km, the post at 4448.07607)
+        EXPECT_NEAR(FixationDurationSeconds(log.fixations[0]), 31 * 0.04, 1e-9);
+        EXPECT_EQ(log.fixations[1].endFrame, 130);
+        EXPECT_FALSE(log.fixations[1].endDistanceMetres) << "line 9 is no record";
+        EXPECT_FALSE(log.fixations[2].endFrame);
+        EXPECT_NEAR(FixationDurationSeconds(log.fixations[2]), 0.04, 1e-9);
+    }
+
     class SignReport : public ::testing::Test {
     protected:
         AnsweringDialogs dialogs;
@@ -265,10 +300,22 @@ namespace {
         ASSERT_EQ(chosen.size(), 1);
         EXPECT_EQ(chosen[0][0].value<std::int64_t>(), 112);
         EXPECT_EQ(chosen[0][1].value<std::optional<std::int32_t>>(), 51);
-        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblSignReportFixation"))->text(),
-            QStringLiteral("Fixation 1 on 04: frame 112, record 51"));
+        auto* label = window.findChild<QLabel*>(QStringLiteral("lblSignReportFixation"));
+        EXPECT_EQ(label->text(), QStringLiteral("Fixation 1 on 04: frame 112, record 51; ends at frame 120 (0.36 s)"));
         QTest::mouseClick(window.chart(), Qt::LeftButton, {}, QPoint(236, 70));
         EXPECT_EQ(chosen.size(), 1) << "between the bars";
+
+        // The line without an end is named as one frame period long, and the legend says what its colour means.
+        const LookChartModel& model = window.chart()->model();
+        const QPoint noEnd
+            = window.chart()->layout().barRect(model.rows[kRow04].bars.at(2), kRow04, model.farMetres).center().toPoint();
+        QTest::mouseClick(window.chart(), Qt::LeftButton, {}, noEnd);
+        ASSERT_EQ(chosen.size(), 2);
+        EXPECT_EQ(label->text(), QStringLiteral("Fixation 1 on 04: frame 300, record 70; no end (one frame period, 0.04 s)"));
+        const QString legend = window.findChild<QLabel*>(QStringLiteral("lblSignReportLegend"))->text();
+        EXPECT_TRUE(legend.contains(LookBarWithoutEndColour().name() + QStringLiteral("\">&#9632;</span> a fixation "
+                                                                                     "without an end (one frame period)")))
+            << legend.toStdString();
     }
 
     TEST_F(SignReport, ExportsTheTableAndTheChart)

@@ -459,6 +459,57 @@ namespace {
         EXPECT_TRUE(all.contains(QStringLiteral("Esc | Focus to the picture |  | in a text box")));
     }
 
+    // End Fixation: Log Data's key with Shift, on the Edit menu, in F1 and in Log Data's tooltip; it acts
+    // in a text box too, and says why when there is no line or no video.
+    TEST_F(Keys, EndFixationHasItsKeyEverywhereItIsListedAndSaysWhyItCannotEnd)
+    {
+        const QKeyCombination end(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Return);
+        press("Picture1", end);
+        EXPECT_EQ(status(),
+            QStringLiteral("End Fixation: no line is logged, so there is no fixation to end; nothing was changed."));
+        loadTrack(track);
+        dialogs.saveAnswers.push_back({ dir.filePath(QStringLiteral("log.txt")), QStringLiteral("Plain text (*.txt)") });
+        activate();
+        press("txtMemo", QKeyCombination(Qt::ControlModifier, Qt::Key_Return)); // no video open
+        ASSERT_TRUE(window->state().blnLogOpen);
+        const QString text = window->state().objLogApp->plainText();
+        activate();
+        press("txtMemo", end);
+        EXPECT_EQ(status(),
+            QStringLiteral("End Fixation: no video is open, so there is no frame for the end of fixation 1 (no sign "
+                           "post); nothing was changed."));
+        EXPECT_EQ(window->state().objLogApp->plainText(), text);
+
+        auto* action = window->findChild<QAction*>(QStringLiteral("mnuEndFixation"));
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(control<QMenu>("mnuEdit")->actions().contains(action));
+        EXPECT_EQ(action->text(), QStringLiteral("&End Fixation"));
+        EXPECT_TRUE(action->toolTip().contains(QStringLiteral("Ctrl+Shift+Return"))) << action->toolTip().toStdString();
+        EXPECT_TRUE(button("cmdRecordData")->toolTip().contains(QStringLiteral("End Fixation: Ctrl+Shift+Return")))
+            << button("cmdRecordData")->toolTip().toStdString();
+        // No other command has its keys.
+        for (const QAction* other : window->findChildren<QAction*>()) {
+            if (other == action)
+                continue;
+            for (const QKeySequence& k : action->shortcuts())
+                EXPECT_FALSE(other->shortcuts().contains(k)) << other->objectName().toStdString();
+        }
+
+        press("Picture1", QKeyCombination(Qt::Key_F1));
+        auto* table = window->findChild<QTableWidget*>(QStringLiteral("tblShortcuts"));
+        ASSERT_NE(table, nullptr);
+        QStringList rows;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c)
+                cells << table->item(r, c)->text();
+            rows << cells.join(QStringLiteral(" | "));
+        }
+        EXPECT_TRUE(rows.contains(QStringLiteral("Ctrl+Shift+Return | End Fixation | Edit | anywhere")))
+            << rows.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(rows.contains(QStringLiteral("Ctrl+Shift+Enter | End Fixation | Edit | anywhere")));
+    }
+
     // Scoring from the keyboard alone: the log window that the first Log Data shows leaves the keys
     // where they were, and the window's Ctrl keys for scoring act from the log window too, while its
     // plain keys edit its text.
@@ -513,6 +564,11 @@ namespace {
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(logged(), 3U);
         EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral("ab")));
+        const QString typed = editor->toPlainText();
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier); // End Fixation
+        EXPECT_TRUE(status().startsWith(QStringLiteral("End Fixation: "))) << status().toStdString();
+        EXPECT_TRUE(status().contains(QStringLiteral(" ends at frame "))) << status().toStdString();
+        EXPECT_EQ(editor->toPlainText(), typed);
         window->statusBar()->clearMessage();
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(status().startsWith(QStringLiteral("Fixation log saved"))) << status().toStdString();

@@ -193,6 +193,43 @@ namespace {
         EXPECT_EQ(exportedMemos(), kMemos.mid(0, 4));
     }
 
+    // Killed right after an End Fixation: the ends come back, and the log's text is as Log Data wrote it.
+    TEST_F(LogCrash, KilledRightAfterAnEndFixationTheEndsComeBack)
+    {
+        const QString video = writeFile(QStringLiteral("drive.MPG"), "video");
+        auto child = startChild();
+        child->send(QStringLiteral("video 600 ") + video);
+        child->send(QStringLiteral("save ") + logPath);
+        child->send(QStringLiteral("frame 40"));
+        logLines(*child, 1);
+        const QString oneLine = child->text();
+        child->send(QStringLiteral("frame 52"));
+        child->send(QStringLiteral("end"));
+        EXPECT_EQ(child->text(), oneLine);
+        child->send(QStringLiteral("frame 60"));
+        child->send(QStringLiteral("memo ") + kMemos[1]);
+        child->send(QStringLiteral("log"));
+        child->send(QStringLiteral("frame 90"));
+        child->send(QStringLiteral("end"));
+        child->send(QStringLiteral("undo")); // no end again ...
+        child->send(QStringLiteral("frame 75"));
+        child->send(QStringLiteral("end")); // ... and this one, the last thing done
+        const QString shown = child->text();
+        child->stop(SIGKILL);
+
+        restartAndRecover();
+        EXPECT_EQ(recoveredText().toStdString(), shown.toStdString());
+        EXPECT_EQ(read(logPath).toStdString(), shown.toStdString());
+        const QString csv = dir.filePath(QStringLiteral("ends.csv"));
+        dialogs.saveAnswers.push_back({ csv, QStringLiteral("CSV (*.csv)") });
+        window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->trigger();
+        EXPECT_EQ(csvColumn(csv, QStringLiteral("video_frame")), (QStringList { "40", "60" }));
+        EXPECT_EQ(csvColumn(csv, QStringLiteral("end_frame")), (QStringList { "52", "75" }));
+        // The recovered ends are part of their lines: Undo takes back the last line whole.
+        window->findChild<QAction*>(QStringLiteral("mnuUndoLogLine"))->trigger();
+        EXPECT_FALSE(recoveredText().contains(kMemos[1]));
+    }
+
     TEST_F(LogCrash, KilledWhileTheAnalystTypesInTheLogWindowEveryLineAndTheEarlierTypingComeBack)
     {
         auto child = startChild();

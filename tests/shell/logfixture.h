@@ -55,18 +55,20 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
     }
     // The memo column of an exported CSV file, read by an independent reader.
-    static QStringList csvMemos(const QString& csv)
+    static QStringList csvMemos(const QString& csv) { return csvColumn(csv, QStringLiteral("memo")); }
+    // The column `name` of an exported CSV file, read by an independent reader.
+    static QStringList csvColumn(const QString& csv, const QString& name)
     {
         const CsvReadResult read = ReadCsvWithPython(csv);
         EXPECT_TRUE(read.rows) << read.error.toStdString();
-        QStringList memos;
+        QStringList cells;
         if (!read.rows || read.rows->empty())
-            return memos;
-        const qsizetype column = read.rows->front().indexOf(QStringLiteral("memo"));
-        EXPECT_GE(column, 0);
+            return cells;
+        const qsizetype column = read.rows->front().indexOf(name);
+        EXPECT_GE(column, 0) << name.toStdString();
         for (std::size_t i = 1; i < read.rows->size(); ++i)
-            memos << (*read.rows)[i].value(column);
-        return memos;
+            cells << (*read.rows)[i].value(column);
+        return cells;
     }
 };
 

@@ -7,6 +7,8 @@
 //   track PATH   load a track file          save PATH   answer the next save dialog with PATH
 //   memo TEXT    type TEXT into the memo    log         click Log Data
 //   undo / redo  Ctrl+Z / Ctrl+Shift+Z with the focus on the video picture
+//   video N PATH open the video PATH of N frames   frame N   the video shows frame N
+//   end          End Fixation: Ctrl+Shift+Return with the focus on the video picture
 //   type TEXT    type TEXT into the log window at its insertion point
 //   wait MS      let the event loop run     text        print the log window's text (hex of UTF-8)
 #include "fakes.h"
@@ -59,9 +61,10 @@ LogWindow* logWindow()
 
 class Driver : public QObject {
 public:
-    Driver(frmMediaViewer& window, test::ScriptedDialogs& dialogs)
+    Driver(frmMediaViewer& window, test::ScriptedDialogs& dialogs, test::FakePlayer& player)
         : m_window(window)
         , m_dialogs(dialogs)
+        , m_player(player)
         , m_input(STDIN_FILENO, QSocketNotifier::Read)
     {
         connect(&m_input, &QSocketNotifier::activated, this, &Driver::onInput);
@@ -106,7 +109,12 @@ private:
             typeText(memo, argument);
         } else if (command == QLatin1String("log")) {
             QTest::mouseClick(find<QPushButton>("cmdRecordData"), Qt::LeftButton);
-        } else if (command == QLatin1String("undo") || command == QLatin1String("redo")) {
+        } else if (command == QLatin1String("video")) {
+            m_player.length = argument.section(QLatin1Char(' '), 0, 0).toInt();
+            m_window.openVideoFile(argument.section(QLatin1Char(' '), 1));
+        } else if (command == QLatin1String("frame")) {
+            m_player.report(argument.toInt());
+        } else if (command == QLatin1String("undo") || command == QLatin1String("redo") || command == QLatin1String("end")) {
             // The analyst comes back to the main window from the log window, which the first Log
             // Data brought to the front.
             m_window.activateWindow();
@@ -116,7 +124,7 @@ private:
             picture->setFocus();
             const Qt::KeyboardModifiers modifiers
                 = command == QLatin1String("undo") ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
-            QTest::keyClick(picture, Qt::Key_Z, modifiers);
+            QTest::keyClick(picture, command == QLatin1String("end") ? Qt::Key_Return : Qt::Key_Z, modifiers);
         } else if (command == QLatin1String("type")) {
             QPlainTextEdit* editor = logWindow()->editor();
             editor->setFocus();
@@ -139,6 +147,7 @@ private:
 
     frmMediaViewer& m_window;
     test::ScriptedDialogs& m_dialogs;
+    test::FakePlayer& m_player;
     QSocketNotifier m_input;
     QByteArray m_pending;
 };
@@ -164,7 +173,7 @@ int main(int argc, char** argv)
     window.activateWindow();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    Driver driver(window, dialogs);
+    Driver driver(window, dialogs, player);
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();

@@ -1,5 +1,5 @@
-// The Sign Report window opened from the viewer: it follows Log Data, Undo and Redo pressed as keys,
-// and a click on a chart bar shows that fixation's frame and record.
+// The Sign Report window opened from the viewer: it follows Log Data, End Fixation, Undo and Redo
+// pressed as keys, and a click on a chart bar shows that fixation's frame and record.
 #include "logfixture.h"
 
 #include "geo/geodesy.h"
@@ -40,8 +40,22 @@ namespace {
             type("txtDataLine", line);
             press(Qt::Key_Return, Qt::ControlModifier);
         }
+        // End Fixation (Ctrl+Shift+Return) at `frame` with the data line `line`.
+        void endAt(int frame, const QString& line)
+        {
+            player.report(frame);
+            type("txtDataLine", line);
+            press(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+        }
         SignReportWindow* report() const { return window->findChild<SignReportWindow*>(); }
         QString cell(int row, int column) const { return report()->table()->item(row, column)->text(); }
+        QStringList row(int r) const
+        {
+            QStringList cells;
+            for (int c = 0; c < report()->table()->columnCount(); ++c)
+                cells << cell(r, c);
+            return cells;
+        }
         // Record `line` of the fixture's track to post 04, as the Distance button works it out.
         static double distanceTo04(int line)
         {
@@ -82,6 +96,58 @@ namespace {
         press(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(cell(kRow04, 2), QStringLiteral("no"));
         EXPECT_EQ(cell(kRow04, 3), QStringLiteral("0"));
+    }
+
+    // The status names the fixation, its end and its duration; the report's row follows the end, its
+    // Undo and its Redo; the log's text and file stay as Log Data wrote them.
+    TEST_F(SignReportFromViewer, FollowsEndFixationAndItsUndoAndRedoPressedAsKeys)
+    {
+        press(Qt::Key_R, Qt::ControlModifier);
+        ASSERT_NE(report(), nullptr);
+        chooseSignPost(QStringLiteral("04 - State"));
+        logAt(1000, QStringLiteral("150"));
+        const QString text = documentText();
+        const QString file = read(logPath);
+        const QStringList unended = row(kRow04);
+        EXPECT_EQ(unended.value(8), QString::number(1001.0 / 30000.0, 'f', 2));
+        EXPECT_EQ(unended.value(12), QStringLiteral("1 (one frame each)"));
+
+        endAt(990, QStringLiteral("149"));
+        EXPECT_EQ(status(),
+            QStringLiteral("End Fixation: the current frame 990 lies before frame 1000, where sign post 04, fixation 1 "
+                           "starts; its end must be frame 1000 or later. Nothing was changed."));
+        EXPECT_EQ(row(kRow04), unended);
+
+        // 60 frames of 1001/30000 s: 2.002 s, a glance over 2 s.
+        endAt(1059, QStringLiteral("160"));
+        EXPECT_EQ(status(),
+            QStringLiteral("End Fixation: sign post 04, fixation 1 ends at frame 1059 (frames 1000 to 1059, 2.002 s)."));
+        const QStringList ended = row(kRow04);
+        EXPECT_EQ(ended.value(3), QStringLiteral("1"));
+        EXPECT_EQ(ended.value(5), QString::number(distanceTo04(150), 'f', 1));
+        EXPECT_EQ(ended.value(6), QString::number(distanceTo04(160), 'f', 1));
+        EXPECT_EQ(ended.value(8), QStringLiteral("2.00"));
+        EXPECT_EQ(ended.value(10), QStringLiteral("2.00"));
+        EXPECT_EQ(ended.value(11), QStringLiteral("1"));
+        EXPECT_EQ(ended.value(12), QStringLiteral("0"));
+        EXPECT_EQ(documentText(), text);
+        EXPECT_EQ(read(logPath), file);
+
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(status().startsWith(QStringLiteral("Took back the End Fixation at frame 1059: sign post 04, fixation 1 "
+                                                       "has no end again")))
+            << status().toStdString();
+        EXPECT_EQ(row(kRow04), unended);
+        press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(status(),
+            QStringLiteral("Put back the End Fixation: sign post 04, fixation 1 ends at frame 1059 (frames 1000 to 1059, "
+                           "2.002 s)."));
+        EXPECT_EQ(row(kRow04), ended);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(cell(kRow04, 2), QStringLiteral("no"));
+        EXPECT_EQ(documentText(), read(logPath));
+        EXPECT_FALSE(documentText().contains(QStringLiteral("1000")));
     }
 
     TEST_F(SignReportFromViewer, AClickOnABarShowsItsFrameAndRecord)
