@@ -169,17 +169,25 @@ std::vector<double> benchProxy(
     reader.reset();
 
     // The player itself, drawing into a view at display size: the time from the command until
-    // the frame asked for is drawn (from the proxy), and until its exact picture replaces it.
-    std::vector<double> shown;
-    std::vector<double> exact;
-    {
+    // the frame asked for is drawn (from the proxy), and until its exact picture replaces it; and
+    // the same seeks in a player without a proxy, until the exact picture is drawn.
+    struct PlayerSeeks {
+        bool ok = false;
+        std::vector<double> shown;
+        std::vector<double> exact;
+        int wrongShown = 0;
+        double fromProxy = 0;
+    };
+    auto playerSeeks = [&](bool withProxy) {
+        PlayerSeeks r;
         VideoView view;
         view.resize(kDisplayWidth, kDisplayHeight);
         FfmpegPlayer player;
-        player.setProxyOptions(options);
+        if (withProxy)
+            player.setProxyOptions(options);
         player.SetVideoFile(path);
         if (!player.OpenVideo().ok)
-            return {};
+            return r;
         player.AttachDisplay(&view);
         auto until = [](const std::function<bool()>& done) {
             const auto give = Clock::now() + std::chrono::seconds(20);
@@ -190,34 +198,43 @@ std::vector<double> benchProxy(
             }
             return done();
         };
-        if (!until([&] { return player.proxyReady(); })) {
+        if (withProxy && !until([&] { return player.proxyReady(); })) {
             std::fprintf(stderr, "%s: the player found no proxy: %s\n", qPrintable(name),
                 qPrintable(player.proxyProblem()));
-            return {};
+            return r;
         }
-        int wrongShown = 0;
         for (int n : seekTargets) {
             const auto t1 = Clock::now();
             player.PlayFrames(path, QString::number(n), QString::number(n));
             until([&] { return view.shownFrame() == n; });
-            shown.push_back(ms(Clock::now() - t1));
+            r.shown.push_back(ms(Clock::now() - t1));
             if (player.GetVideoPosition() != n)
-                ++wrongShown;
+                ++r.wrongShown;
             until([&] { return view.shownFrame() == n && !player.showingProxy(); });
-            exact.push_back(ms(Clock::now() - t1));
+            r.exact.push_back(ms(Clock::now() - t1));
             if (player.GetVideoPosition() != n)
-                ++wrongShown;
+                ++r.wrongShown;
         }
-        print(name, "player_seek_shown_median", percentile(shown, 0.5), "ms");
-        print(name, "player_seek_shown_p95", percentile(shown, 0.95), "ms");
-        print(name, "player_seek_exact_picture_median", percentile(exact, 0.5), "ms");
-        // Against the same seeks decoded without a proxy (exact_seek_median): at most 1.
-        print(name, "player_seek_exact_picture_vs_exact_seek", percentile(exact, 0.5) / exactSeekMedian, "x");
-        print(
-            name, "player_seek_frames_from_proxy", static_cast<double>(player.proxyFramesShown()), "frames");
-        print(name, "player_seek_reported_not_exact", wrongShown, "frames");
-    }
-    return shown;
+        r.fromProxy = static_cast<double>(player.proxyFramesShown());
+        r.ok = true;
+        return r;
+    };
+    const PlayerSeeks without = playerSeeks(false);
+    const PlayerSeeks with = playerSeeks(true);
+    if (!without.ok || !with.ok)
+        return {};
+    const double exact = percentile(with.exact, 0.5);
+    print(name, "player_seek_shown_median", percentile(with.shown, 0.5), "ms");
+    print(name, "player_seek_shown_p95", percentile(with.shown, 0.95), "ms");
+    print(name, "player_seek_exact_picture_median", exact, "ms");
+    print(name, "player_seek_without_proxy_median", percentile(without.exact, 0.5), "ms");
+    // The exact picture after a seek shown from the proxy, against the same seeks in the player
+    // without a proxy and against them decoded by the frame source alone (exact_seek_median).
+    print(name, "player_seek_exact_picture_vs_without_proxy", exact / percentile(without.exact, 0.5), "x");
+    print(name, "player_seek_exact_picture_vs_exact_seek", exact / exactSeekMedian, "x");
+    print(name, "player_seek_frames_from_proxy", with.fromProxy, "frames");
+    print(name, "player_seek_reported_not_exact", without.wrongShown + with.wrongShown, "frames");
+    return with.shown;
 }
 
 void benchVideo(const QString& name, const QString& path)

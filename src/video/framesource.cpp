@@ -174,7 +174,13 @@ FrameError FrameSource::openIndexed(
         d->close();
         return { FrameErrorKind::NotSupported, QStringLiteral("%1 holds no video pictures").arg(path) };
     }
+    // The first picture is decoded as a check, as cheaply as can be: the decoder is drained once
+    // its packets are in (handing it over without filling its threads with the pictures after it),
+    // and it is not converted.
+    d->checkingFirst = true;
     const FrameResult first = getFrame(0);
+    d->checkingFirst = false;
+    resetDecoder();
     if (first.error) {
         d->close();
         m_byFrame.clear();
@@ -436,7 +442,14 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
             }
             return false;
         }
-        auto converted = convert(f, static_cast<std::int32_t>(n));
+        std::shared_ptr<const Frame> converted;
+        if (d->checkingFirst) {
+            auto picture = std::make_shared<Frame>(); // decoded: that is all the check wants
+            picture->number = n;
+            converted = std::move(picture);
+        } else {
+            converted = convert(f, static_cast<std::int32_t>(n));
+        }
         av_frame_unref(f);
         for (std::int32_t k = std::max({ static_cast<std::int32_t>(n), first, sunk + 1 }); k <= last; ++k) {
             sunk = k;
@@ -546,6 +559,12 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
                 av_packet_unref(send);
         }
         av_packet_unref(pkt);
+        const auto count = static_cast<std::int32_t>(m_pictures.size());
+        if (d->checkingFirst && d->expect > targetDecode
+            && (d->expect >= count || !m_pictures[d->expect].secondField)) {
+            avcodec_send_packet(dec, nullptr); // everything the target needs is in
+            d->draining = true;
+        }
         if (idx > targetDecode + 64) {
             resetDecoder();
             return { FrameErrorKind::CannotDecode,

@@ -84,6 +84,7 @@ struct FrameSource::Impl {
     std::int32_t lastDelivered = -1;
     std::int32_t skipped = -1; // decode index of the last picture left undecoded
     bool draining = false;
+    bool checkingFirst = false; // open's check of the first picture
     std::map<std::int32_t, AVFrame*> pending; // decoded, later than asked for
 
     ~Impl() { close(); }
