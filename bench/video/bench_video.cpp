@@ -44,7 +44,18 @@ struct VideoSpec {
     const char* file;
 };
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// The parts of the benchmark to run, from RIRA_BENCH_PARTS (a comma-separated list of open, seek,
+// steps, mpv, proxy, play, fastplay (2x and 4x only), decode); all of them when it is not set.
+bool wanted(const char* part)
+{
+    const QByteArray parts = qgetenv("RIRA_BENCH_PARTS");
+    return parts.isEmpty() || parts.split(',').contains(QByteArray(part));
+}
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 void print(const QString& video, const char* what, double value, const char* unit)
 {
@@ -87,8 +98,8 @@ QString makeVideo(const VideoSpec& spec, const QString& dir)
                                 .arg(spec.height)
                                 .arg(spec.noise);
     std::fprintf(stderr, "making %s (takes minutes)...\n", qPrintable(path));
-    QStringList args { "-hide_banner", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", pattern, "-frames:v",
-        QString::number(kFrames) };
+    QStringList args { "-hide_banner", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", pattern,
+        "-frames:v", QString::number(kFrames) };
     args += spec.codec;
     args += path + ".part";
     if (runTimed("ffmpeg", args) < 0)
@@ -114,7 +125,8 @@ std::int64_t shownNumber(const Frame& f)
 // The proxy of a video: made from the exact sequential decode (timed, per minute of source), then
 // the frames of `seekTargets` shown from it at display size. Returns the seek times (empty when the
 // video gets no proxy).
-std::vector<double> benchProxy(const QString& name, const QString& path, const std::vector<int>& seekTargets)
+std::vector<double> benchProxy(
+    const QString& name, const QString& path, const std::vector<int>& seekTargets, double exactSeekMedian)
 {
     QTemporaryDir folder;
     ProxyOptions options;
@@ -131,7 +143,8 @@ std::vector<double> benchProxy(const QString& name, const QString& path, const s
     const double period = s.frameTime(1) - s.frameTime(0);
     const double sourceMinutes = (s.frameTime(s.frameCount() - 1) - s.frameTime(0) + period) / 60.0;
     print(name, "proxy_build_per_source_minute", seconds / sourceMinutes, "s");
-    print(name, "proxy_size_per_source_minute", static_cast<double>(made.bytes) / (1 << 20) / sourceMinutes, "MiB");
+    print(name, "proxy_size_per_source_minute", static_cast<double>(made.bytes) / (1 << 20) / sourceMinutes,
+        "MiB");
 
     auto reader = ProxyReader::open(made.path, SourceIdentity::of(path), s.frameCount());
     std::vector<double> t;
@@ -156,80 +169,105 @@ std::vector<double> benchProxy(const QString& name, const QString& path, const s
     reader.reset();
 
     // The player itself, drawing into a view at display size: the time from the command until
-    // the frame asked for is drawn (from the proxy), and until its exact picture replaces it.
-    std::vector<double> shown;
-    std::vector<double> exact;
-    {
+    // the frame asked for is drawn (from the proxy), and until its exact picture replaces it; and
+    // the same seeks in a player without a proxy, until the exact picture is drawn.
+    struct PlayerSeeks {
+        bool ok = false;
+        std::vector<double> shown;
+        std::vector<double> exact;
+        int wrongShown = 0;
+        double fromProxy = 0;
+    };
+    auto playerSeeks = [&](bool withProxy) {
+        PlayerSeeks r;
         VideoView view;
         view.resize(kDisplayWidth, kDisplayHeight);
         FfmpegPlayer player;
-        player.setProxyOptions(options);
+        if (withProxy)
+            player.setProxyOptions(options);
         player.SetVideoFile(path);
         if (!player.OpenVideo().ok)
-            return {};
+            return r;
         player.AttachDisplay(&view);
         auto until = [](const std::function<bool()>& done) {
             const auto give = Clock::now() + std::chrono::seconds(20);
             while (!done() && Clock::now() < give) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
-                std::this_thread::sleep_for(std::chrono::microseconds(200)); // leaves the processors to the work
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(200)); // leaves the processors to the work
             }
             return done();
         };
-        if (!until([&] { return player.proxyReady(); })) {
+        if (withProxy && !until([&] { return player.proxyReady(); })) {
             std::fprintf(stderr, "%s: the player found no proxy: %s\n", qPrintable(name),
                 qPrintable(player.proxyProblem()));
-            return {};
+            return r;
         }
-        int wrongShown = 0;
         for (int n : seekTargets) {
             const auto t1 = Clock::now();
             player.PlayFrames(path, QString::number(n), QString::number(n));
             until([&] { return view.shownFrame() == n; });
-            shown.push_back(ms(Clock::now() - t1));
+            r.shown.push_back(ms(Clock::now() - t1));
             if (player.GetVideoPosition() != n)
-                ++wrongShown;
+                ++r.wrongShown;
             until([&] { return view.shownFrame() == n && !player.showingProxy(); });
-            exact.push_back(ms(Clock::now() - t1));
+            r.exact.push_back(ms(Clock::now() - t1));
             if (player.GetVideoPosition() != n)
-                ++wrongShown;
+                ++r.wrongShown;
         }
-        print(name, "player_seek_shown_median", percentile(shown, 0.5), "ms");
-        print(name, "player_seek_shown_p95", percentile(shown, 0.95), "ms");
-        print(name, "player_seek_exact_picture_median", percentile(exact, 0.5), "ms");
-        print(name, "player_seek_frames_from_proxy", static_cast<double>(player.proxyFramesShown()), "frames");
-        print(name, "player_seek_reported_not_exact", wrongShown, "frames");
-    }
-    return shown;
+        r.fromProxy = static_cast<double>(player.proxyFramesShown());
+        r.ok = true;
+        return r;
+    };
+    const PlayerSeeks without = playerSeeks(false);
+    const PlayerSeeks with = playerSeeks(true);
+    if (!without.ok || !with.ok)
+        return {};
+    const double exact = percentile(with.exact, 0.5);
+    print(name, "player_seek_shown_median", percentile(with.shown, 0.5), "ms");
+    print(name, "player_seek_shown_p95", percentile(with.shown, 0.95), "ms");
+    print(name, "player_seek_exact_picture_median", exact, "ms");
+    print(name, "player_seek_without_proxy_median", percentile(without.exact, 0.5), "ms");
+    // The exact picture after a seek shown from the proxy, against the same seeks in the player
+    // without a proxy and against them decoded by the frame source alone (exact_seek_median).
+    print(name, "player_seek_exact_picture_vs_without_proxy", exact / percentile(without.exact, 0.5), "x");
+    print(name, "player_seek_exact_picture_vs_exact_seek", exact / exactSeekMedian, "x");
+    print(name, "player_seek_frames_from_proxy", with.fromProxy, "frames");
+    print(name, "player_seek_reported_not_exact", without.wrongShown + with.wrongShown, "frames");
+    return with.shown;
 }
 
 void benchVideo(const QString& name, const QString& path)
 {
     // Open with the exact count, beside ffprobe's packet count (both with the file cached).
-    runTimed("ffprobe", { "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                            "stream=nb_read_packets", path });
-    std::vector<double> probe;
-    std::vector<double> open;
-    QByteArray probeOut;
-    for (int i = 0; i < 3; ++i) {
-        probe.push_back(runTimed("ffprobe",
+    if (wanted("open")) {
+        runTimed("ffprobe",
             { "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                "stream=nb_read_packets", "-of", "csv=p=0", path },
-            &probeOut));
-        FrameSource s;
-        const auto t0 = Clock::now();
-        if (FrameError e = s.open(path)) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(e.message));
-            return;
+                "stream=nb_read_packets", path });
+        std::vector<double> probe;
+        std::vector<double> open;
+        QByteArray probeOut;
+        for (int i = 0; i < 3; ++i) {
+            probe.push_back(runTimed("ffprobe",
+                { "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                    "stream=nb_read_packets", "-of", "csv=p=0", path },
+                &probeOut));
+            FrameSource s;
+            const auto t0 = Clock::now();
+            if (FrameError e = s.open(path)) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(e.message));
+                return;
+            }
+            open.push_back(ms(Clock::now() - t0));
+            if (s.frameCount() != kFrames)
+                std::fprintf(
+                    stderr, "%s: counted %d frames, made %d\n", qPrintable(name), s.frameCount(), kFrames);
         }
-        open.push_back(ms(Clock::now() - t0));
-        if (s.frameCount() != kFrames)
-            std::fprintf(stderr, "%s: counted %d frames, made %d\n", qPrintable(name), s.frameCount(), kFrames);
+        print(name, "open_with_exact_count", percentile(open, 0.5), "ms");
+        print(name, "ffprobe_count_packets", percentile(probe, 0.5), "ms");
+        print(name, "open_vs_ffprobe", percentile(open, 0.5) / percentile(probe, 0.5), "x");
+        std::fprintf(stderr, "%s: ffprobe counts %s", qPrintable(name), probeOut.constData());
     }
-    print(name, "open_with_exact_count", percentile(open, 0.5), "ms");
-    print(name, "ffprobe_count_packets", percentile(probe, 0.5), "ms");
-    print(name, "open_vs_ffprobe", percentile(open, 0.5) / percentile(probe, 0.5), "x");
-    std::fprintf(stderr, "%s: ffprobe counts %s", qPrintable(name), probeOut.constData());
 
     std::mt19937 random(11);
     std::uniform_int_distribution<int> anyFrame(0, kFrames - 1);
@@ -244,7 +282,7 @@ void benchVideo(const QString& name, const QString& path)
     std::vector<int> backRunStarts;
     std::vector<double> ourSeeks;
     std::vector<double> ourBackSteps;
-    {   // Exact random seeks.
+    if (wanted("seek") || wanted("proxy") || wanted("steps")) { // Exact random seeks.
         FrameSource s;
         s.open(path);
         s.setOutputSize(kDisplayWidth, kDisplayHeight);
@@ -284,71 +322,74 @@ void benchVideo(const QString& name, const QString& path)
                 step(n, times);
         }
     };
-    {   // Forward steps.
-        std::vector<double> t;
-        forwardRuns(6, t);
-        print(name, "forward_step_median", percentile(t, 0.5), "ms");
-        print(name, "forward_step_p95", percentile(t, 0.95), "ms");
-    }
-    {   // The same, while a proxy is being made in the background (on idle time only).
-        QTemporaryDir folder;
-        ProxyOptions options;
-        options.folder = folder.path();
-        ProxyBuilder building(path, kFrames, options);
-        std::vector<double> t;
-        forwardRuns(3, t);
-        print(name, "forward_step_while_proxy_made_median", percentile(t, 0.5), "ms");
-        print(name, "forward_step_while_proxy_made_p95", percentile(t, 0.95), "ms");
-    }
-    {   // Runs of 30 back steps from a random place reached by a seek, as the player makes them:
-        // while it stands on a frame, the background decoder fills the frames before it (the
-        // analyst looks at the frame first: the run starts once that work is done, and the time
-        // it took is printed); every step cancels that work and sets it on the new frame.
-        BackgroundDecoder background(shared, path);
-        std::vector<double> t;
-        std::vector<double> seek;
-        std::vector<double> fill;
-        for (int run = 0; run < 8; ++run) {
-            const int start = 31 + anyFrame(random) % (kFrames - 31);
-            backRunStarts.push_back(start);
-            background.cancel();
-            step(start, seek);
-            const auto f0 = Clock::now();
-            background.standOn(start);
-            while (!background.idle())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            fill.push_back(ms(Clock::now() - f0));
-            for (int n = start - 1; n >= start - 30; --n) {
+    if (wanted("steps")) {
+        { // Forward steps.
+            std::vector<double> t;
+            forwardRuns(6, t);
+            print(name, "forward_step_median", percentile(t, 0.5), "ms");
+            print(name, "forward_step_p95", percentile(t, 0.95), "ms");
+        }
+        { // The same, while a proxy is being made in the background (on idle time only).
+            QTemporaryDir folder;
+            ProxyOptions options;
+            options.folder = folder.path();
+            ProxyBuilder building(path, kFrames, options);
+            std::vector<double> t;
+            forwardRuns(3, t);
+            print(name, "forward_step_while_proxy_made_median", percentile(t, 0.5), "ms");
+            print(name, "forward_step_while_proxy_made_p95", percentile(t, 0.95), "ms");
+        }
+        { // Runs of 30 back steps from a random place reached by a seek, as the player makes them:
+            // while it stands on a frame, the background decoder fills the frames before it (the
+            // analyst looks at the frame first: the run starts once that work is done, and the time
+            // it took is printed); every step cancels that work and sets it on the new frame.
+            BackgroundDecoder background(shared, path);
+            std::vector<double> t;
+            std::vector<double> seek;
+            std::vector<double> fill;
+            for (int run = 0; run < 8; ++run) {
+                const int start = 31 + anyFrame(random) % (kFrames - 31);
+                backRunStarts.push_back(start);
                 background.cancel();
-                step(n, t);
-                background.standOn(n);
+                step(start, seek);
+                const auto f0 = Clock::now();
+                background.standOn(start);
+                while (!background.idle())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                fill.push_back(ms(Clock::now() - f0));
+                for (int n = start - 1; n >= start - 30; --n) {
+                    background.cancel();
+                    step(n, t);
+                    background.standOn(n);
+                }
             }
+            print(name, "back_step_median", percentile(t, 0.5), "ms");
+            print(name, "back_step_p95", percentile(t, 0.95), "ms");
+            print(name, "back_step_max", percentile(t, 1.0), "ms");
+            // The seek that starts each run also keeps the second of frames before its target.
+            print(name, "seek_keeping_frames_before_median", percentile(seek, 0.5), "ms");
+            print(name, "background_fill_before_run_median", percentile(fill, 0.5), "ms");
+            print(name, "background_fill_before_run_max", percentile(fill, 1.0), "ms");
+            ourBackSteps = t;
         }
-        print(name, "back_step_median", percentile(t, 0.5), "ms");
-        print(name, "back_step_p95", percentile(t, 0.95), "ms");
-        print(name, "back_step_max", percentile(t, 1.0), "ms");
-        // The seek that starts each run also keeps the second of frames before its target.
-        print(name, "seek_keeping_frames_before_median", percentile(seek, 0.5), "ms");
-        print(name, "background_fill_before_run_median", percentile(fill, 0.5), "ms");
-        print(name, "background_fill_before_run_max", percentile(fill, 1.0), "ms");
-        ourBackSteps = t;
-    }
-    {   // Runs of 30 back steps right after three seconds of playing, as when the analyst pauses on
-        // a fixation and steps back to where it began.
-        std::vector<double> t;
-        for (int run = 0; run < 8; ++run) {
-            const int start = anyFrame(random) % (kFrames - 90);
-            for (int n = start; n < start + 90; ++n)
-                cache.getFrame(n, FrameCache::Access::Playing);
-            for (int n = start + 88; n >= start + 59; --n)
-                step(n, t);
+        { // Runs of 30 back steps right after three seconds of playing, as when the analyst pauses on
+            // a fixation and steps back to where it began.
+            std::vector<double> t;
+            for (int run = 0; run < 8; ++run) {
+                const int start = anyFrame(random) % (kFrames - 90);
+                for (int n = start; n < start + 90; ++n)
+                    cache.getFrame(n, FrameCache::Access::Playing);
+                for (int n = start + 88; n >= start + 59; --n)
+                    step(n, t);
+            }
+            print(name, "back_step_after_play_median", percentile(t, 0.5), "ms");
+            print(name, "back_step_after_play_max", percentile(t, 1.0), "ms");
         }
-        print(name, "back_step_after_play_median", percentile(t, 0.5), "ms");
-        print(name, "back_step_after_play_max", percentile(t, 1.0), "ms");
     }
 
-    {   // mpv on the same frames, through its JSON IPC: exact seeks, and the same runs of back steps.
-        const MpvFigures mpv = measureMpv(path, seekTargets, backRunStarts, 30);
+    { // mpv on the same frames, through its JSON IPC: exact seeks, and the same runs of back steps.
+        const MpvFigures mpv
+            = wanted("mpv") ? measureMpv(path, seekTargets, backRunStarts, 30) : MpvFigures {};
         if (mpv.ok) {
             auto mean = [](const std::vector<double>& v) {
                 double sum = 0;
@@ -368,12 +409,15 @@ void benchVideo(const QString& name, const QString& path)
         }
         // The same seeks in the player with the proxy ready: the frame is drawn from the proxy, its
         // exact picture follows.
-        const std::vector<double> proxySeeks = benchProxy(name, path, seekTargets);
+        const std::vector<double> proxySeeks = wanted("proxy")
+            ? benchProxy(name, path, seekTargets, percentile(ourSeeks, 0.5))
+            : std::vector<double> {};
         if (mpv.ok && !proxySeeks.empty())
-            print(name, "seek_with_proxy_vs_mpv", percentile(proxySeeks, 0.5) / percentile(mpv.seeks, 0.5), "x");
+            print(name, "seek_with_proxy_vs_mpv", percentile(proxySeeks, 0.5) / percentile(mpv.seeks, 0.5),
+                "x");
     }
 
-    {   // Steps through the last frames, where reading meets the end of the file.
+    if (wanted("steps")) { // Steps through the last frames, where reading meets the end of the file.
         FrameCache tail(std::make_unique<FrameSource>());
         tail.source().open(path);
         tail.setOutputSize(kDisplayWidth, kDisplayHeight);
@@ -423,30 +467,42 @@ void benchVideo(const QString& name, const QString& path)
         }
         const double played = std::chrono::duration<double>(Clock::now() - start).count();
         const double framesDue = speed * played * (s.frameCount() - 1) / s.frameTime(s.frameCount() - 1);
-        std::printf("video_%s_playback_%s_skipped: %.3f %%\n", qPrintable(name), label, 100.0 * skipped / framesDue);
+        std::printf(
+            "video_%s_playback_%s_skipped: %.3f %%\n", qPrintable(name), label, 100.0 * skipped / framesDue);
         return skipped * 60.0 / played;
     };
-    print(name, "playback_1x_skipped_per_minute", playAt(1.0, 60, "1x"), "frames");
-    playAt(2.0, 15, "2x");
-    playAt(4.0, 15, "4x");
+    if (wanted("play"))
+        print(name, "playback_1x_skipped_per_minute", playAt(1.0, 60, "1x"), "frames");
+    if (wanted("play") || wanted("fastplay")) {
+        playAt(2.0, 15, "2x");
+        playAt(4.0, 15, "4x");
+    }
 
-    {   // Throughput of decoding every picture, beside the ffmpeg command.
+    if (wanted("decode")) { // Throughput of decoding every picture, beside the ffmpeg command.
         FrameSource s;
         s.open(path);
         const auto t0 = Clock::now();
         const int n = s.countByDecoding();
-        print(name, "decode_all", n / std::chrono::duration<double>(Clock::now() - t0).count(), "fps");
-        const double ff = runTimed("ffmpeg", { "-hide_banner", "-nostdin", "-v", "error", "-benchmark", "-i", path,
-                                                 "-map", "0:v:0", "-f", "null", "-" });
-        print(name, "ffmpeg_decode_all", ff > 0 ? kFrames * 1000.0 / ff : 0, "fps");
+        const double ours = n / std::chrono::duration<double>(Clock::now() - t0).count();
+        // ffmpeg decodes with the same number of threads as ours (the command's own default
+        // depends on the machine, and so may differ).
+        const int threads = FrameSource::decodeThreads();
+        const double ff = runTimed("ffmpeg",
+            { "-hide_banner", "-nostdin", "-v", "error", "-threads", QString::number(threads), "-i", path,
+                "-map", "0:v:0", "-f", "null", "-" });
+        const double theirs = ff > 0 ? kFrames * 1000.0 / ff : 0;
+        print(name, "decode_threads_both", threads, "threads");
+        print(name, "decode_all", ours, "fps");
+        print(name, "ffmpeg_decode_all", theirs, "fps");
+        print(name, "decode_all_vs_ffmpeg", theirs > 0 ? ours / theirs : 0, "x");
         FrameSource t;
         t.open(path);
         t.setOutputSize(kDisplayWidth, kDisplayHeight);
         const auto t1 = Clock::now();
         for (int i = 0; i < 600; ++i)
             t.getFrame(i);
-        print(name, "sequential_frames_at_display_size", 600 / std::chrono::duration<double>(Clock::now() - t1).count(),
-            "fps");
+        print(name, "sequential_frames_at_display_size",
+            600 / std::chrono::duration<double>(Clock::now() - t1).count(), "fps");
     }
 }
 
@@ -465,12 +521,13 @@ int main(int argc, char** argv)
     QDir().mkpath(dir);
     const VideoSpec specs[] = {
         { "1080p_h264", 1920, 1080, "alls=20:allf=t",
-            { "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8500k", "-maxrate", "9M", "-bufsize", "18M", "-bf",
-                "3", "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-f", "mp4" },
+            { "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8500k", "-maxrate", "9M", "-bufsize", "18M",
+                "-bf", "3", "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
+                "-f", "mp4" },
             "h264_1080p_3600.mp4" },
         { "sd_mpeg2_ps", 720, 480, "alls=10:allf=t",
-            { "-c:v", "mpeg2video", "-b:v", "6M", "-maxrate", "9M", "-bufsize", "1835k", "-bf", "2", "-g", "15", "-f",
-                "vob" },
+            { "-c:v", "mpeg2video", "-b:v", "6M", "-maxrate", "9M", "-bufsize", "1835k", "-bf", "2", "-g",
+                "15", "-f", "vob" },
             "mpeg2_sd_3600.mpg" },
     };
     const QByteArray only = qgetenv("RIRA_BENCH_ONLY"); // one video's name, to run it alone

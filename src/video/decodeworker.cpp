@@ -49,6 +49,13 @@ void DecodeWorker::decode(std::uint64_t id, std::int32_t frame, int width, int h
         FrameResult result = m_cache->getFrame(frame, access);
         QString error = result.frame ? QString() : result.error.message;
         deliver({ id, std::move(result.frame), std::move(error) });
+        // The frames the jump held on its way, now that its frame is out; a new request stops it.
+        m_cache->settle([&] {
+            if (id != m_newest.load())
+                return false;
+            const std::lock_guard lock(m_lock);
+            return m_jobs.empty();
+        });
     });
 }
 

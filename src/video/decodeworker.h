@@ -34,7 +34,8 @@ public:
 
     // Both are carried out on the worker's thread in the order given.
     void setCache(std::shared_ptr<FrameCache> cache);
-    // Decodes `frame` unless a newer request (see newest) has come by the time it is reached.
+    // Decodes `frame` unless a newer request (see newest) has come by the time it is reached; then,
+    // until another request comes, converts the frames its decode held (FrameCache::settle).
     void decode(std::uint64_t id, std::int32_t frame, int width, int height, FrameCache::Access access);
     // Runs `job` on the worker's thread unless a newer request has come by then; its result is
     // handed back like a decoded frame's.

@@ -321,11 +321,16 @@ void FfmpegPlayer::request(std::int32_t n)
     m_requested = n;
     if (m_background)
         m_background->cancel(); // the request comes first; the background starts again from its frame
-    const auto access = m_mode == Mode::Playing ? FrameCache::Access::Playing : FrameCache::Access::Still;
-    m_worker->decode(id, n, w, h, access);
     // A sought frame (not the next one, which carries on cheaply, nor one kept) is shown from the
-    // proxy while its exact picture decodes.
-    if (m_mode == Mode::Still && n != m_shown + 1 && m_cache && !m_cache->contains(n))
+    // proxy while its exact picture decodes: that decode then does no more than the frame needs,
+    // and the background decoder fills in the frames before it once it is shown.
+    const bool fromProxy
+        = m_mode == Mode::Still && n != m_shown + 1 && m_cache && !m_cache->contains(n) && proxyReady();
+    const auto access = m_mode == Mode::Playing ? FrameCache::Access::Playing
+        : fromProxy                             ? FrameCache::Access::Sought
+                                                : FrameCache::Access::Still;
+    m_worker->decode(id, n, w, h, access);
+    if (fromProxy)
         requestFromProxy(n, w, h);
 }
 

@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace rira {
 
@@ -134,7 +135,7 @@ FrameError FrameSource::openIndexed(
 
     d->dec = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(d->dec, st->codecpar);
-    d->dec->thread_count = 2;
+    d->dec->thread_count = decodeThreads();
     d->dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     rc = avcodec_open2(d->dec, codec, nullptr);
     if (rc < 0) {
@@ -173,7 +174,13 @@ FrameError FrameSource::openIndexed(
         d->close();
         return { FrameErrorKind::NotSupported, QStringLiteral("%1 holds no video pictures").arg(path) };
     }
+    // The first picture is decoded as a check, as cheaply as can be: the decoder is drained once
+    // its packets are in (handing it over without filling its threads with the pictures after it),
+    // and it is not converted.
+    d->checkingFirst = true;
     const FrameResult first = getFrame(0);
+    d->checkingFirst = false;
+    resetDecoder();
     if (first.error) {
         d->close();
         m_byFrame.clear();
@@ -181,6 +188,16 @@ FrameError FrameSource::openIndexed(
             QStringLiteral("%1: the first picture cannot be decoded (damaged or truncated file)").arg(path) };
     }
     return {};
+}
+
+int FrameSource::decodeThreads()
+{
+    // As many pictures in flight as processors, and one more so that none waits while a thread
+    // hands its picture over (the decoder library's own choice when left to itself); a few at most,
+    // each holding its own pictures.
+    constexpr int kMostThreads = 8;
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(processors + 1, 2, kMostThreads);
 }
 
 double FrameSource::frameTime(std::int32_t n) const
@@ -271,6 +288,11 @@ std::shared_ptr<const Frame> FrameSource::convert(const void* avframe, std::int3
     return out;
 }
 
+std::shared_ptr<const Frame> FrameSource::convertHeld(const DecodedPicture& picture, std::int32_t frame)
+{
+    return convert(picture.frame, frame);
+}
+
 FrameResult FrameSource::getFrame(std::int32_t n)
 {
     FrameResult result;
@@ -294,8 +316,8 @@ bool FrameSource::continuesTo(std::int32_t n) const
         && (m_startKey[n] <= d->expect || n - d->lastDelivered <= 32);
 }
 
-FrameError FrameSource::decodeRange(
-    std::int32_t first, std::int32_t last, const std::function<void(std::shared_ptr<const Frame>)>& sink)
+FrameError FrameSource::decodeRange(std::int32_t first, std::int32_t last,
+    const std::function<void(std::shared_ptr<const Frame>)>& sink, const HeldSink& hold, bool neededOnly)
 {
     if (!d->dec || m_byFrame.empty())
         return { FrameErrorKind::CannotOpen, QStringLiteral("no video is open") };
@@ -324,7 +346,7 @@ FrameError FrameSource::decodeRange(
         } else {
             startAt = -1;
         }
-        err = feedUntil(last, first, startAt, sink);
+        err = feedUntil(last, first, startAt, sink, hold, hold && neededOnly);
         if (!err)
             return {};
         if (err.kind == FrameErrorKind::NotSupported) // landed past the keyframe: seek earlier
@@ -373,11 +395,12 @@ std::int32_t FrameSource::identifyTail(void* packet)
 }
 
 FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::int32_t startAt,
-    const std::function<void(std::shared_ptr<const Frame>)>& sink)
+    const std::function<void(std::shared_ptr<const Frame>)>& sink, const HeldSink& hold, bool neededOnly)
 {
     AVCodecContext* dec = d->dec;
     AVPacket* pkt = d->pkt;
     const std::int32_t targetDecode = m_byFrame[target];
+    const std::int32_t wantedFrom = neededOnly ? target : first; // frames before it: decoded only if needed
     const std::int32_t alreadySunk = d->lastDelivered >= first ? d->lastDelivered : first - 1;
     std::int32_t sunk = alreadySunk;
 
@@ -405,9 +428,29 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
             if (n > target)
                 return false;
         }
-        auto converted = convert(f, static_cast<std::int32_t>(n));
-        av_frame_unref(f);
         const std::int32_t last = std::min(until, target);
+        if (hold && last < target) {
+            // Before the frame asked for: held as decoded, converted once that frame is out.
+            const std::shared_ptr<const DecodedPicture> picture = holdPicture(f);
+            av_frame_unref(f);
+            for (std::int32_t k = std::max({ static_cast<std::int32_t>(n), first, sunk + 1 }); k <= last;
+                 ++k) {
+                sunk = k;
+                d->lastDelivered = k;
+                if (picture)
+                    hold(k, picture);
+            }
+            return false;
+        }
+        std::shared_ptr<const Frame> converted;
+        if (d->checkingFirst) {
+            auto picture = std::make_shared<Frame>(); // decoded: that is all the check wants
+            picture->number = n;
+            converted = std::move(picture);
+        } else {
+            converted = convert(f, static_cast<std::int32_t>(n));
+        }
+        av_frame_unref(f);
         for (std::int32_t k = std::max({ static_cast<std::int32_t>(n), first, sunk + 1 }); k <= last; ++k) {
             sunk = k;
             d->lastDelivered = k;
@@ -495,8 +538,9 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
             const PictureEntry& e = m_pictures[i];
             // Nothing later is predicted from it and it is not wanted: skip its decoding (and that
             // of its second field).
-            if (e.secondField ? d->skipped == i - 1
-                              : !e.reference && e.presentation >= 0 && d->sameUntil[e.presentation] < first) {
+            if (e.secondField
+                    ? d->skipped == i - 1
+                    : !e.reference && e.presentation >= 0 && d->sameUntil[e.presentation] < wantedFrom) {
                 d->skipped = i;
                 continue;
             }
@@ -515,6 +559,12 @@ FrameError FrameSource::feedUntil(std::int32_t target, std::int32_t first, std::
                 av_packet_unref(send);
         }
         av_packet_unref(pkt);
+        const auto count = static_cast<std::int32_t>(m_pictures.size());
+        if (d->checkingFirst && d->expect > targetDecode
+            && (d->expect >= count || !m_pictures[d->expect].secondField)) {
+            avcodec_send_packet(dec, nullptr); // everything the target needs is in
+            d->draining = true;
+        }
         if (idx > targetDecode + 64) {
             resetDecoder();
             return { FrameErrorKind::CannotDecode,

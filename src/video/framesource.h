@@ -60,6 +60,11 @@ struct PictureEntry {
 // read the file through again.
 struct FrameIndex;
 
+// A decoded picture as the decoder gave it, not yet converted to the output size: converted later
+// by the source that decoded it (FrameSource::convertHeld), so that the frame asked for comes first.
+struct DecodedPicture;
+using HeldSink = std::function<void(std::int32_t frame, std::shared_ptr<const DecodedPicture>)>;
+
 // Progress in percent, told after every packet read (so keep it cheap); returns false to cancel.
 using IndexProgress = std::function<bool(int percent)>;
 
@@ -101,12 +106,22 @@ public:
     // Decodes frame n (seeking only when n is not the next frame coming).
     FrameResult getFrame(std::int32_t n);
     // Decodes first..last and hands each frame to `sink` in increasing order; frames before
-    // `first` are decoded only as far as later ones need them.
-    FrameError decodeRange(
-        std::int32_t first, std::int32_t last, const std::function<void(std::shared_ptr<const Frame>)>& sink);
+    // `first` are decoded only as far as later ones need them. With `hold`, the frames before
+    // `last` go to it unconverted instead, and only `last` is converted; with `neededOnly` as
+    // well, frames before `last` are decoded only as far as `last` needs them (as for a single
+    // frame), and only those decoded are held.
+    FrameError decodeRange(std::int32_t first, std::int32_t last,
+        const std::function<void(std::shared_ptr<const Frame>)>& sink, const HeldSink& hold = {},
+        bool neededOnly = false);
+    // A picture held by decodeRange, as frame `frame` at the output size (null when it cannot be
+    // converted). On the thread that decodes.
+    std::shared_ptr<const Frame> convertHeld(const DecodedPicture& picture, std::int32_t frame);
 
     // Counts pictures by decoding every one (slow; a check of the index).
     std::int32_t countByDecoding();
+
+    // The decoder's threads, the same for every source on this machine.
+    static int decodeThreads();
 
 private:
     struct Impl;
@@ -114,7 +129,7 @@ private:
     void adoptIndex(const FrameIndex& index);
     FrameError seekFor(std::int32_t decodeIndex);
     FrameError feedUntil(std::int32_t target, std::int32_t first, std::int32_t startAt,
-        const std::function<void(std::shared_ptr<const Frame>)>& sink);
+        const std::function<void(std::shared_ptr<const Frame>)>& sink, const HeldSink& hold, bool neededOnly);
     std::int32_t identify(const void* packet);
     std::int32_t identifyTail(void* packet);
     std::shared_ptr<const Frame> convert(const void* avframe, std::int32_t number);

@@ -21,6 +21,25 @@ constexpr std::int32_t kNotAFrame = -1;
 
 QString avError(int code);
 
+// A reference to a decoded picture (its buffers are shared with the decoder's, not copied).
+struct DecodedPicture {
+    AVFrame* frame = nullptr;
+    explicit DecodedPicture(AVFrame* f)
+        : frame(f)
+    {
+    }
+    ~DecodedPicture() { av_frame_free(&frame); }
+    DecodedPicture(const DecodedPicture&) = delete;
+    DecodedPicture& operator=(const DecodedPicture&) = delete;
+};
+
+// A new reference to `f`, null when there is no memory for it.
+inline std::shared_ptr<const DecodedPicture> holdPicture(const AVFrame* f)
+{
+    AVFrame* copy = av_frame_clone(f);
+    return copy ? std::make_shared<const DecodedPicture>(copy) : nullptr;
+}
+
 struct FrameIndex {
     // The file indexed: the index holds for it as long as its size and modification time stay.
     QString path;
@@ -65,6 +84,7 @@ struct FrameSource::Impl {
     std::int32_t lastDelivered = -1;
     std::int32_t skipped = -1; // decode index of the last picture left undecoded
     bool draining = false;
+    bool checkingFirst = false; // open's check of the first picture
     std::map<std::int32_t, AVFrame*> pending; // decoded, later than asked for
 
     ~Impl() { close(); }

@@ -147,6 +147,71 @@ TEST_P(FrameSourceKinds, jumpKeepsTheFramesJustBeforeItsTargetAndStepsOnWithoutS
     EXPECT_EQ(playing.size(), 1u);
 }
 
+TEST_P(FrameSourceKinds, aJumpConvertsTheFramesItKeepsOnlyAfterItsTarget)
+{
+    FrameCache cache(std::make_unique<FrameSource>());
+    ASSERT_FALSE(cache.source().open(m_path));
+    cache.setOutputSize(176, 120);
+    const std::int32_t target = 207; // inside a group for every kind of fixture
+    const std::int32_t kept = std::max(cache.source().groupStart(target), target - 30);
+    ASSERT_LT(kept, target);
+    ASSERT_TRUE(cache.getFrame(target).frame);
+    // Only the target was converted: the frames before it wait as decoded.
+    EXPECT_EQ(cache.heldCount(), static_cast<std::size_t>(target - kept));
+
+    // A back step takes its held frame; settle converts the rest, nearest first, until told to stop.
+    const FrameResult step = cache.getFrame(target - 1);
+    ASSERT_TRUE(step.frame);
+    EXPECT_EQ(step.frame->width, 176);
+    EXPECT_EQ(shownNumber(*step.frame), target - 1);
+    int converted = 0;
+    cache.settle([&] { return converted++ < 2; });
+    EXPECT_EQ(cache.heldCount(), static_cast<std::size_t>(target - kept - 3));
+    cache.settle();
+    EXPECT_EQ(cache.heldCount(), 0u);
+    const std::uint64_t misses = cache.misses();
+    for (std::int32_t n = target - 2; n >= kept; --n) {
+        const FrameResult r = cache.getFrame(n);
+        ASSERT_TRUE(r.frame) << r.error.message.toStdString();
+        EXPECT_EQ(r.frame->number, n);
+        EXPECT_EQ(shownNumber(*r.frame), n) << "held frame " << n;
+    }
+    EXPECT_EQ(cache.misses(), misses) << "a settled frame was decoded again";
+
+    // A new size forgets the held frames with the rest.
+    ASSERT_TRUE(cache.getFrame(target + 100).frame);
+    ASSERT_GT(cache.heldCount(), 0u);
+    cache.setOutputSize(88, 60);
+    EXPECT_EQ(cache.heldCount(), 0u);
+    EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST_P(FrameSourceKinds, aSoughtFrameDecodesOnlyWhatItNeedsAndKeepsThoseFramesBeforeIt)
+{
+    FrameCache cache(std::make_unique<FrameSource>());
+    ASSERT_FALSE(cache.source().open(m_path));
+    cache.setOutputSize(176, 120);
+    const std::int32_t target = 207;
+    const FrameResult r = cache.getFrame(target, FrameCache::Access::Sought);
+    ASSERT_TRUE(r.frame) << r.error.message.toStdString();
+    EXPECT_EQ(shownNumber(*r.frame), target);
+    // Of the second before the target, the pictures it is predicted from were decoded and are
+    // kept; the others (nothing is predicted from them) were not decoded.
+    const std::int32_t kept = std::max(cache.source().groupStart(target), target - 30);
+    std::vector<bool> reference(kFrames, false);
+    for (const PictureEntry& e : cache.source().pictures())
+        if (e.presentation >= 0)
+            reference[static_cast<std::size_t>(e.presentation)] = e.reference;
+    for (std::int32_t n = target - 1; n >= kept; --n) {
+        EXPECT_EQ(cache.contains(n), reference[static_cast<std::size_t>(n)]) << "frame " << n;
+        if (!cache.contains(n))
+            continue;
+        const FrameResult step = cache.getFrame(n);
+        ASSERT_TRUE(step.frame);
+        EXPECT_EQ(shownNumber(*step.frame), n);
+    }
+}
+
 TEST_P(FrameSourceKinds, stepsOverTheLastFramesWithoutSeeking)
 {
     expectFrame(kFrames - 12);
