@@ -1,10 +1,12 @@
 // The Sign Report after one more Log Data on a log of 5,000 lines: the logged lines turned into
-// fixations (distances and speeds from a track of 2,000 records), the measures, the table and the
-// chart's model, as the viewer does on every change of the log; then the window painted once.
+// fixations (the lines carry the distances and speeds Log Data worked out on a track of 2,000
+// records), the measures, the table and the chart's model, as the viewer does on every change of
+// the log; then the window painted once.
 #include "medianreporter.h"
 
 #include "geo/signposts.h"
 #include "log/logentry.h"
+#include "measures/glances.h"
 #include "measures/logfixations.h"
 #include "measures/signreportwindow.h"
 #include "seams/dialogs.h"
@@ -44,7 +46,8 @@ rira::TrackTable track()
     return table;
 }
 
-std::vector<rira::LogEntry> entries(int count)
+// The lines as Log Data makes them: with the distance to the post and the speed worked out then.
+std::vector<rira::LogEntry> entries(int count, const rira::TrackTable& track, const rira::SignPostTable& posts)
 {
     const auto& texts = rira::SignPostTable::listTexts();
     std::vector<rira::LogEntry> lines;
@@ -54,7 +57,11 @@ std::vector<rira::LogEntry> entries(int count)
         e.fixation = QString::number(i % 4 + 1);
         e.videoFrame = QString::number(100 + i * 9);
         e.videoTimeSeconds = (100 + i * 9) * 0.04;
-        e.dataLine = QString::number((100 + i * 9) / 3 % kRecords + 1);
+        const int record = (100 + i * 9) / 3 % kRecords + 1;
+        e.dataLine = QString::number(record);
+        e.startDistanceMetres = rira::DistanceToPost(track, record, posts, rira::SignPostNumber(e.signPost));
+        e.startSpeedKmh = rira::SpeedAtRecord(track, record);
+        e.framePeriodSeconds = 0.04;
         lines.push_back(e);
     }
     return lines;
@@ -73,8 +80,8 @@ void BM_SignReportUpdate(benchmark::State& state)
     source.posts = &posts;
     source.framePeriodSeconds = 0.04;
     source.passedPosts = rira::PassedPosts(table, posts);
-    const std::vector<rira::LogEntry> before = entries(kLines);
-    const std::vector<rira::LogEntry> after = entries(kLines + 1);
+    const std::vector<rira::LogEntry> before = entries(kLines, table, posts);
+    const std::vector<rira::LogEntry> after = entries(kLines + 1, table, posts);
     window.setLog(rira::FixationLogOfEntries(before, source));
     QApplication::processEvents();
     bool longer = true;

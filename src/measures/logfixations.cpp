@@ -92,7 +92,13 @@ FixationLog FixationLogOfEntries(const std::vector<LogEntry>& entries, const Log
         const int line = e.dataLine.trimmed().toInt(&isLine);
         if (isLine)
             f.startDataLine = line;
-        if (track && isLine && line >= 1 && line <= track->count()) {
+        // The values worked out when the line was logged (and ended) are the line's own, kept in the
+        // journal and the CSV; a line from a journal written before they were kept has them worked
+        // out here, as Log Data does.
+        if (e.startDistanceMetres || e.startSpeedKmh) {
+            f.startDistanceMetres = e.startDistanceMetres;
+            f.startSpeedKmh = e.startSpeedKmh;
+        } else if (track && isLine && line >= 1 && line <= track->count()) {
             const auto place = places.find(f.signPost);
             if (place != places.end())
                 f.startDistanceMetres = GreatCircleDistance(DdmmToDegrees(track->latitude(line)),
@@ -102,7 +108,9 @@ FixationLog FixationLogOfEntries(const std::vector<LogEntry>& entries, const Log
         // The end, once End Fixation set it: its record's distance worked out as the start's.
         f.endFrame = e.endFrame;
         f.endDataLine = e.endDataLine;
-        if (track && e.endDataLine && *e.endDataLine >= 1 && *e.endDataLine <= track->count()) {
+        if (e.endDistanceMetres) {
+            f.endDistanceMetres = e.endDistanceMetres;
+        } else if (track && e.endDataLine && *e.endDataLine >= 1 && *e.endDataLine <= track->count()) {
             const auto place = places.find(f.signPost);
             if (place != places.end())
                 f.endDistanceMetres = GreatCircleDistance(DdmmToDegrees(track->latitude(*e.endDataLine)),

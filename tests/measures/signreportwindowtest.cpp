@@ -213,6 +213,42 @@ namespace {
         EXPECT_NEAR(FixationDurationSeconds(log.fixations[2]), 0.04, 1e-9);
     }
 
+    // The values a line got when it was logged and ended (kept in the journal and the CSV) are the
+    // ones measured; only a line without them (from an older journal) has them worked out here.
+    TEST(FixationLogOfEntries, TheLinesOwnValuesAreMeasuredAndMissingOnesWorkedOut)
+    {
+        SignPostTable posts;
+        posts.fill();
+        TrackTable track;
+        track.append(at(4448.17607, 9255.360736, "12:00:00"));
+        track.append(at(4448.18607, 9255.360736, "12:00:01"));
+        LogEntry kept;
+        kept.signPost = QStringLiteral("04 - State");
+        kept.videoFrame = QStringLiteral("100");
+        kept.dataLine = QStringLiteral("1");
+        kept.startDistanceMetres = 150.0;
+        kept.startSpeedKmh = 36.0;
+        kept.endFrame = 130;
+        kept.endDataLine = 2;
+        kept.endDistanceMetres = 120.0;
+        LogEntry older = kept;
+        older.startDistanceMetres.reset();
+        older.startSpeedKmh.reset();
+        older.endDistanceMetres.reset();
+        LogFixationsSource source;
+        source.track = &track;
+        source.posts = &posts;
+        source.framePeriodSeconds = 0.04;
+        const FixationLog log = FixationLogOfEntries({ kept, older }, source);
+        ASSERT_EQ(log.fixations.size(), 2u);
+        EXPECT_EQ(log.fixations[0].startDistanceMetres, 150.0);
+        EXPECT_EQ(log.fixations[0].startSpeedKmh, 36.0);
+        EXPECT_EQ(log.fixations[0].endDistanceMetres, 120.0);
+        EXPECT_EQ(log.fixations[1].startDistanceMetres, DistanceToPost(track, 1, posts, QStringLiteral("04")));
+        EXPECT_EQ(log.fixations[1].startSpeedKmh, SpeedAtRecord(track, 1));
+        EXPECT_EQ(log.fixations[1].endDistanceMetres, DistanceToPost(track, 2, posts, QStringLiteral("04")));
+    }
+
     class SignReport : public ::testing::Test {
     protected:
         AnsweringDialogs dialogs;
