@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -182,21 +183,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "readme-picture: the track map or the sign report did not open\n");
         return 1;
     }
-    report->resize(1100, 700);
-    map->resize(900, 520);
+    // The viewer above the map on the left, the sign report as tall as both on the right, a row of it
+    // chosen (its chart row highlighted).
+    const int gap = 8;
+    map->resize(window.width(), 520);
+    report->resize(1100, window.height() + gap + map->height());
+    if (auto* table = report->findChild<QTableWidget*>(QStringLiteral("tblSignReport")))
+        table->selectRow(2);
     const QImage main = grabbed(&window);
     const QImage mapPicture = grabbed(map);
     const QImage reportPicture = grabbed(report);
 
-    const int gap = 8;
-    QImage picture(main.width() + gap + std::max(mapPicture.width(), reportPicture.width()),
-        std::max(main.height(), mapPicture.height() + gap + reportPicture.height()), QImage::Format_RGB32);
+    QImage picture(std::max(main.width(), mapPicture.width()) + gap + reportPicture.width(),
+        std::max(main.height() + gap + mapPicture.height(), reportPicture.height()), QImage::Format_RGB32);
     picture.fill(QColor(0x90, 0x90, 0x90));
     {
         QPainter painter(&picture);
         painter.drawImage(0, 0, main);
-        painter.drawImage(main.width() + gap, 0, reportPicture);
-        painter.drawImage(main.width() + gap, reportPicture.height() + gap, mapPicture);
+        painter.drawImage(0, main.height() + gap, mapPicture);
+        painter.drawImage(std::max(main.width(), mapPicture.width()) + gap, 0, reportPicture);
     }
     if (!picture.save(out, "PNG")) {
         std::fprintf(stderr, "readme-picture: %s cannot be written\n", qPrintable(out));
