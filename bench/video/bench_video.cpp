@@ -479,22 +479,30 @@ void benchVideo(const QString& name, const QString& path)
     }
 
     if (wanted("decode")) { // Throughput of decoding every picture, beside the ffmpeg command.
-        FrameSource s;
-        s.open(path);
-        const auto t0 = Clock::now();
-        const int n = s.countByDecoding();
-        const double ours = n / std::chrono::duration<double>(Clock::now() - t0).count();
+        // Ours and ffmpeg's take turns, three times each, and the medians are compared: a slower
+        // stretch of the machine then falls on both rather than on whichever ran during it.
         // ffmpeg decodes with the same number of threads as ours (the command's own default
         // depends on the machine, and so may differ).
         const int threads = FrameSource::decodeThreads();
-        const double ff = runTimed("ffmpeg",
-            { "-hide_banner", "-nostdin", "-v", "error", "-threads", QString::number(threads), "-i", path,
-                "-map", "0:v:0", "-f", "null", "-" });
-        const double theirs = ff > 0 ? kFrames * 1000.0 / ff : 0;
+        FrameSource s;
+        s.open(path);
+        std::vector<double> ours;
+        std::vector<double> theirs;
+        for (int round = 0; round < 3; ++round) {
+            const auto t0 = Clock::now();
+            const int n = s.countByDecoding();
+            ours.push_back(n / std::chrono::duration<double>(Clock::now() - t0).count());
+            const double ff = runTimed("ffmpeg",
+                { "-hide_banner", "-nostdin", "-v", "error", "-threads", QString::number(threads), "-i", path,
+                    "-map", "0:v:0", "-f", "null", "-" });
+            theirs.push_back(ff > 0 ? kFrames * 1000.0 / ff : 0);
+        }
+        const double oursMedian = percentile(ours, 0.5);
+        const double theirsMedian = percentile(theirs, 0.5);
         print(name, "decode_threads_both", threads, "threads");
-        print(name, "decode_all", ours, "fps");
-        print(name, "ffmpeg_decode_all", theirs, "fps");
-        print(name, "decode_all_vs_ffmpeg", theirs > 0 ? ours / theirs : 0, "x");
+        print(name, "decode_all", oursMedian, "fps");
+        print(name, "ffmpeg_decode_all", theirsMedian, "fps");
+        print(name, "decode_all_vs_ffmpeg", theirsMedian > 0 ? oursMedian / theirsMedian : 0, "x");
         FrameSource t;
         t.open(path);
         t.setOutputSize(kDisplayWidth, kDisplayHeight);
