@@ -39,7 +39,7 @@ struct AudioStream::Impl {
         av_frame_free(&frame);
         av_packet_free(&pkt);
         avcodec_free_context(&dec);
-        avformat_close_input(&fmt);
+        CloseMediaFile(&fmt);
     }
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framesource.h"
+#include "mediaopen.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -103,7 +104,7 @@ struct FrameSource::Impl {
         av_packet_free(&part);
         av_packet_free(&pkt);
         avcodec_free_context(&dec);
-        avformat_close_input(&fmt);
+        CloseMediaFile(&fmt);
     }
 };
 

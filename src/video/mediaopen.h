@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 struct AVFormatContext;
 
 namespace rira {
@@ -16,8 +18,14 @@ struct MediaOpenResult {
     QString refusal;
 };
 
-// avformat_open_input on `path` (a local file name) with those limits. On success `*fmt` is the
-// open context (close it with avformat_close_input); on failure it is null.
+// avformat_open_input on `path` (a local file name) with those limits, reading the file through a
+// buffer of its own. On success `*fmt` is the open context (close it with CloseMediaFile); on
+// failure it is null.
 MediaOpenResult OpenMediaFile(AVFormatContext** fmt, const QString& path);
+// The bytes read ahead from a file of `fileSize` bytes (one read of the file fills them): 32 KiB
+// for a small file, up to 256 KiB for a large one.
+int MediaReadBuffer(std::int64_t fileSize);
+// Closes a context from OpenMediaFile and its reading of the file; sets `*fmt` to null.
+void CloseMediaFile(AVFormatContext** fmt);
 
 } // namespace rira

@@ -2,6 +2,7 @@
 // proxy made from another version of the video, cut short or damaged is never shown; the cache
 // folder keeps to its cap; and the player reports the source's frame while a proxy's picture shows.
 #include "video/ffmpegplayer.h"
+#include "video/mediaopen.h"
 #include "video/proxybuilder.h"
 #include "video/videoview.h"
 #include "videofixtures.h"
@@ -497,7 +498,8 @@ TEST_F(PlayerProxyTest, aFullPictureThatCannotBeDecodedLeavesThePreviewAndSaysSo
     QTemporaryDir dir;
     const QString video = dir.filePath(QStringLiteral("cut.mpg"));
     ASSERT_TRUE(QFile::copy(makeNumberedVideo(VideoKind::Mpeg2Program, fixtureDir().path(), kFrames), video));
-    ASSERT_GT(QFile(video).size(), 3 * 32768); // the reader keeps 32 KiB
+    const qint64 size = QFile(video).size();
+    ASSERT_GT(size, 3 * MediaReadBuffer(size)); // what the reader keeps
     open(video);
     ASSERT_TRUE(waitFor([&] { return m_player.proxyReady(); })) << m_player.proxyProblem().toStdString();
     // A first seek while the video is whole opens the proxy.
