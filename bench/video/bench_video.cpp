@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <chrono>
@@ -44,8 +45,9 @@ struct VideoSpec {
     const char* file;
 };
 
-// The parts of the benchmark to run, from RIRA_BENCH_PARTS (a comma-separated list of open, seek,
-// steps, mpv, proxy, play, fastplay (2x and 4x only), decode); all of them when it is not set.
+// The parts of the benchmark to run, from RIRA_BENCH_PARTS (a comma-separated list of open, hour
+// (a one-hour copy of the file opened), seek, steps, mpv, proxy, play, fastplay (2x and 4x only),
+// decode); all of them when it is not set.
 bool wanted(const char* part)
 {
     const QByteArray parts = qgetenv("RIRA_BENCH_PARTS");
@@ -237,37 +239,80 @@ std::vector<double> benchProxy(
     return with.shown;
 }
 
+// Median wall time of opening `path` with the exact count and of ffprobe's packet count, three
+// times each in turn (both with the file cached); false when either fails.
+bool openBesideProbe(const QString& name, const QString& path, int frames, double& ours, double& probe)
+{
+    const QStringList probeArgs { "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+        "stream=nb_read_packets", "-of", "csv=p=0", path };
+    runTimed("ffprobe", probeArgs); // brings the file into the cache
+    std::vector<double> probeTimes;
+    std::vector<double> openTimes;
+    QByteArray probeOut;
+    for (int i = 0; i < 3; ++i) {
+        probeTimes.push_back(runTimed("ffprobe", probeArgs, &probeOut));
+        FrameSource s;
+        const auto t0 = Clock::now();
+        if (FrameError e = s.open(path)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(e.message));
+            return false;
+        }
+        openTimes.push_back(ms(Clock::now() - t0));
+        if (s.frameCount() != frames)
+            std::fprintf(stderr, "%s: counted %d frames, made %d\n", qPrintable(name), s.frameCount(), frames);
+    }
+    std::fprintf(stderr, "%s: ffprobe counts %s", qPrintable(name), probeOut.constData());
+    ours = percentile(openTimes, 0.5);
+    probe = percentile(probeTimes, 0.5);
+    return probe > 0;
+}
+
+// A one-hour file: the two-minute one thirty times over, its packets copied (no encoding).
+void benchHourOpen(const QString& name, const QString& path)
+{
+    const QFileInfo source(path);
+    const QString hour = source.dir().filePath(source.completeBaseName() + QStringLiteral("_hour.mp4"));
+    if (QFileInfo(hour).size() == 0) {
+        QTemporaryFile list;
+        if (!list.open())
+            return;
+        for (int i = 0; i < 30; ++i)
+            list.write(QStringLiteral("file '%1'\n")
+                           .arg(source.absoluteFilePath().replace(QStringLiteral("'"), QStringLiteral("'\\''")))
+                           .toUtf8());
+        list.flush();
+        std::fprintf(stderr, "making %s...\n", qPrintable(hour));
+        if (runTimed("ffmpeg",
+                { "-hide_banner", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
+                    list.fileName(), "-c", "copy", "-f", "mp4", hour + ".part" })
+            < 0)
+            return;
+        QFile::remove(hour);
+        QFile::rename(hour + ".part", hour);
+    }
+    double ours = 0;
+    double probe = 0;
+    if (!openBesideProbe(name + QStringLiteral("_hour"), hour, 30 * kFrames, ours, probe))
+        return;
+    print(name, "hour_open_with_exact_count", ours, "ms");
+    print(name, "hour_ffprobe_count_packets", probe, "ms");
+    print(name, "hour_open_vs_ffprobe", ours / probe, "x");
+}
+
 void benchVideo(const QString& name, const QString& path)
 {
     // Open with the exact count, beside ffprobe's packet count (both with the file cached).
     if (wanted("open")) {
-        runTimed("ffprobe",
-            { "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                "stream=nb_read_packets", path });
-        std::vector<double> probe;
-        std::vector<double> open;
-        QByteArray probeOut;
-        for (int i = 0; i < 3; ++i) {
-            probe.push_back(runTimed("ffprobe",
-                { "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                    "stream=nb_read_packets", "-of", "csv=p=0", path },
-                &probeOut));
-            FrameSource s;
-            const auto t0 = Clock::now();
-            if (FrameError e = s.open(path)) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(e.message));
-                return;
-            }
-            open.push_back(ms(Clock::now() - t0));
-            if (s.frameCount() != kFrames)
-                std::fprintf(
-                    stderr, "%s: counted %d frames, made %d\n", qPrintable(name), s.frameCount(), kFrames);
-        }
-        print(name, "open_with_exact_count", percentile(open, 0.5), "ms");
-        print(name, "ffprobe_count_packets", percentile(probe, 0.5), "ms");
-        print(name, "open_vs_ffprobe", percentile(open, 0.5) / percentile(probe, 0.5), "x");
-        std::fprintf(stderr, "%s: ffprobe counts %s", qPrintable(name), probeOut.constData());
+        double ours = 0;
+        double probe = 0;
+        if (!openBesideProbe(name, path, kFrames, ours, probe))
+            return;
+        print(name, "open_with_exact_count", ours, "ms");
+        print(name, "ffprobe_count_packets", probe, "ms");
+        print(name, "open_vs_ffprobe", ours / probe, "x");
     }
+    if (wanted("hour") && path.endsWith(QStringLiteral(".mp4")))
+        benchHourOpen(name, path);
 
     std::mt19937 random(11);
     std::uniform_int_distribution<int> anyFrame(0, kFrames - 1);
