@@ -220,6 +220,9 @@ namespace {
             j.fileSaved = identity;
         }
 
+        if (root.contains(QStringLiteral("continued_from")))
+            j.continuedFrom = f.text(QStringLiteral("continued_from"));
+
         const QJsonArray paragraphs = f.array(QStringLiteral("paragraphs"));
         qint64 length = 0;
         for (qsizetype i = 0; i < paragraphs.size(); ++i) {
@@ -247,6 +250,9 @@ namespace {
             jl.entry = readEntry(line.object(QStringLiteral("entry")), line.pathOf(QStringLiteral("entry")));
             j.lines.push_back(std::move(jl));
         }
+        // Read after the lines: there cannot be more kept than there are.
+        j.keptLines
+            = static_cast<int>(f.optionalWhole(QStringLiteral("kept_lines"), 0, lines.size()).value_or(0));
         return j;
     }
 
@@ -299,6 +305,11 @@ QByteArray JournalBytes(const Journal& j, const std::vector<EncodedJournalLine>&
             + ",\"modified\":" + jsonString(IsoTimeWithOffset(j.fileSaved->modified))
             + ",\"sha256\":" + jsonString(QString::fromLatin1(j.fileSaved->sha256)) + '}';
     }
+    // Only a continued log has these, so that every other log's journal reads as before.
+    if (!j.continuedFrom.isEmpty())
+        out += ",\n\"continued_from\":" + jsonString(j.continuedFrom);
+    if (j.keptLines > 0)
+        out += ",\n\"kept_lines\":" + QByteArray::number(j.keptLines);
     out += ",\n\"cursor\":" + QByteArray::number(j.cursor);
     out += ",\n\"paragraphs\":"
         + QJsonDocument(QJsonArray::fromStringList(j.paragraphs)).toJson(QJsonDocument::Compact);

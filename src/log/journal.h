@@ -8,6 +8,10 @@
 //  "file": "...", "file_format": "txt" | "odt",      (where the log is saved; "" before the first save)
 //  "file_saved": {"size": 812, "modified": "...",    (the file as the last successful save left it;
 //                 "sha256": "..."},                  null or absent before the first save)
+//  "continued_from": "...", "kept_lines": 3,         (a log carried on from a CSV log: the CSV written
+//                                                     back at every save, and how many leading lines it
+//                                                     was continued with, which Undo never takes back;
+//                                                     each absent when there is none, as in older journals)
 //  "cursor": 1234,                                   (the insertion point, a character position)
 //  "paragraphs": ["Fixation-Log", ...],              (the log window's text, one item per paragraph)
 //  "lines": [{"paragraph": 6, "text": "...",        (every logged line, oldest first; "paragraph"
@@ -61,6 +65,10 @@ struct Journal {
     QString filePath;
     LogFormat fileFormat = LogFormat::PlainText;
     std::optional<FileIdentity> fileSaved; // the file after this log's last successful save
+    // Continue Log: the CSV log written back at every save ("" for none), and the number of leading
+    // lines the log was continued with (0 for none).
+    QString continuedFrom;
+    int keptLines = 0;
     int cursor = 0;
     QStringList paragraphs;
     std::vector<JournalLine> lines;
@@ -92,7 +100,7 @@ struct JournalReadResult {
 
 // Reads a journal from its bytes. Refuses anything but a complete journal of this format and
 // version 1: cut short, not a journal, a newer version, a value of the wrong kind, a paragraph or
-// cursor outside the text.
+// cursor outside the text, more kept lines than lines.
 JournalReadResult ReadJournal(const QByteArray& bytes);
 
 } // namespace rira

@@ -1,5 +1,7 @@
 #include "log/loggedlines.h"
 
+#include <algorithm>
+
 namespace rira {
 
 void LoggedLines::start(const QString& videoFile, const QString& dataFile)
@@ -86,6 +88,7 @@ void LoggedLines::restore(const Journal& journal, std::vector<std::pair<int, int
         if (line.paragraph >= 0)
             tags->emplace_back(tag, line.paragraph);
     }
+    m_kept = std::min(static_cast<std::size_t>(std::max(journal.keptLines, 0)), m_lines.size());
 }
 
 std::vector<EncodedJournalLine> LoggedLines::journalLines(const std::vector<std::pair<int, int>>& tagParagraphs) const

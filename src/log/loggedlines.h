@@ -68,7 +68,8 @@ public:
     QString videoFile() const { return m_videoFile; }
     QString dataFile() const { return m_dataFile; }
 
-    // Lines from a journal; `tags` receives (tag, paragraph) of those whose text is in the document.
+    // Lines from a journal, its leading kept lines kept again; `tags` receives (tag, paragraph) of
+    // those whose text is in the document.
     void restore(const Journal& journal, std::vector<std::pair<int, int>>* tags);
     // The journal's lines, with the paragraphs the document gives for the tags.
     std::vector<EncodedJournalLine> journalLines(const std::vector<std::pair<int, int>>& tagParagraphs) const;

@@ -49,6 +49,9 @@ namespace {
         const QString log = journal.filePath.isEmpty()
             ? QStringLiteral("an unsaved fixation log")
             : QStringLiteral("the fixation log \"%1\"").arg(native(journal.filePath));
+        const QString continued = journal.continuedFrom.isEmpty()
+            ? QString()
+            : QStringLiteral(" continued from \"%1\"").arg(native(journal.continuedFrom));
         QDateTime last;
         for (const JournalLine& line : journal.lines)
             last = std::max(last, line.entry.loggedAt);
@@ -56,7 +59,7 @@ namespace {
         QString lines = count == 1 ? QStringLiteral("1 logged line") : QStringLiteral("%1 logged lines").arg(count);
         if (last.isValid())
             lines += QStringLiteral(", the last logged at %1").arg(last.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        return log + QStringLiteral(": ") + lines;
+        return log + continued + QStringLiteral(": ") + lines;
     }
 
     // The file is still what the journal last saw, or holds the very text the journal would write:
@@ -259,7 +262,12 @@ void LogSession::finish()
 
 void LogSession::trackLoaded(const QString& dataFile)
 {
-    const bool continues = !m_recoveredDataFile.isEmpty() && m_recoveredDataFile == dataFile;
+    // A continued log goes on with a track of the same file name in any folder, as Continue Log
+    // accepted it: its header names the track where the log was begun.
+    const bool sameTrack = m_recoveredDataFile == dataFile
+        || (m_lines.keptLines() > 0
+            && QFileInfo(m_recoveredDataFile).fileName() == QFileInfo(dataFile).fileName());
+    const bool continues = !m_recoveredDataFile.isEmpty() && sameTrack;
     if (m_open && !continues)
         close();
     m_recoveredDataFile.clear();
@@ -280,6 +288,8 @@ bool LogSession::writeJournal()
     journal.filePath = log.filePath();
     journal.fileFormat = log.format();
     journal.fileSaved = m_saved;
+    journal.continuedFrom = m_continuedCsv;
+    journal.keptLines = static_cast<int>(m_lines.keptLines());
     journal.cursor = log.cursorPosition();
     journal.paragraphs = log.paragraphs();
     const FileWriteResult written = m_journal.write(JournalBytes(journal, m_lines.journalLines(log.LoggedLineParagraphs())));
@@ -529,6 +539,9 @@ void LogSession::adopt(OrphanJournal& orphan, const Journal& journal)
     m_document->RestoreDocument(journal.paragraphs, journal.cursor, target, journal.fileFormat, tags);
     m_open = true;
     m_saved = leftAlone.isEmpty() ? journal.fileSaved : std::nullopt;
+    // A continued log goes on writing back the CSV it came from, unless its document was changed
+    // since: then the recovered log is a copy beside it, and its values go beside that copy.
+    m_continuedCsv = leftAlone.isEmpty() ? journal.continuedFrom : QString();
     // Loading the same track again goes on with this log instead of closing it.
     m_recoveredDataFile = journal.dataFile;
     emit openChanged(true);

@@ -63,7 +63,8 @@ public:
     // Saves and closes the log; when it cannot be saved the analyst chooses another place or
     // discards it (a copy of its text is kept beside the journals).
     void close();
-    // A track was loaded: the log is closed, unless it is a recovered log of that very track.
+    // A track was loaded: the log is closed, unless it is a recovered log of that very track (for a
+    // continued log, a track of the same file name).
     void trackLoaded(const QString& dataFile);
     // Takes back the last step: an End Fixation (the line gets back its end before, or none), else the
     // last logged line (its text and values); Redo puts it back. A line the analyst rewrote in the log

@@ -8,6 +8,9 @@ namespace rira {
 namespace {
 
     constexpr int kAxisTicks = 5;
+    constexpr double kLegendSwatchGap = 2.0; // between the swatches of one item
+    constexpr double kLegendTextGap = 5.0; // between an item's swatches and its text
+    constexpr double kLegendItemGap = 18.0; // between one item's text and the next item
 
     QString metresText(double metres)
     {
@@ -27,6 +30,37 @@ QColor LookBarWithoutEndColour()
 QColor LookSelectedRowColour()
 {
     return QColor(255, 240, 160);
+}
+
+std::vector<LookLegendItem> LookChartLegend()
+{
+    return {
+        { { LookBarWithoutEndColour() }, QStringLiteral("a fixation without an end (one frame period)") },
+        { { LookBarColour(0), LookBarColour(1) },
+            QStringLiteral("fixations with an end, shaded glance by glance") },
+    };
+}
+
+void PaintLookChartLegend(QPainter& painter, const QRectF& area)
+{
+    painter.save();
+    painter.fillRect(area, Qt::white);
+    const QFontMetricsF metrics(painter.font());
+    const double middle = area.center().y();
+    double x = area.left() + kLookChartLabelWidth;
+    painter.setPen(Qt::black);
+    for (const LookLegendItem& item : LookChartLegend()) {
+        for (const QColor& colour : item.colours) {
+            painter.fillRect(QRectF(x, middle - kLookChartLegendSwatch / 2.0, kLookChartLegendSwatch,
+                                 kLookChartLegendSwatch),
+                colour);
+            x += kLookChartLegendSwatch + kLegendSwatchGap;
+        }
+        x += kLegendTextGap - kLegendSwatchGap;
+        painter.drawText(QPointF(x, middle + (metrics.ascent() - metrics.descent()) / 2.0), item.text);
+        x += metrics.horizontalAdvance(item.text) + kLegendItemGap;
+    }
+    painter.restore();
 }
 
 void PaintLookChart(

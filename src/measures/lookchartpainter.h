@@ -5,8 +5,10 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -25,5 +27,20 @@ void PaintLookChart(
 QColor LookBarColour(int glance); // of a fixation with an end
 QColor LookBarWithoutEndColour();
 QColor LookSelectedRowColour();
+
+// What the bars' colours mean, as the window's legend and the exported figures show it: an item's
+// swatches, one per colour, then its text.
+struct LookLegendItem {
+    std::vector<QColor> colours;
+    QString text;
+};
+std::vector<LookLegendItem> LookChartLegend();
+
+// The strip under an exported chart that holds its legend: one line of swatches and texts.
+constexpr double kLookChartLegendHeight = 24.0;
+constexpr double kLookChartLegendSwatch = 12.0; // the side of a colour's square, in pixels
+
+// Paints LookChartLegend() on white in one line across `area`, from the left edge of the chart's plot.
+void PaintLookChartLegend(QPainter& painter, const QRectF& area);
 
 } // namespace rira

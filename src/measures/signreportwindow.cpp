@@ -118,10 +118,14 @@ SignReportWindow::SignReportWindow(Dialogs& dialogs, QWidget* parent)
     // What the bars' colours mean: a line without an end counts as one frame period.
     auto* legend = new QLabel(this);
     legend->setObjectName(QStringLiteral("lblSignReportLegend"));
-    legend->setText(QStringLiteral("<span style=\"color:%1\">&#9632;</span> a fixation without an end (one frame "
-                                   "period) &nbsp; <span style=\"color:%2\">&#9632;</span><span style=\"color:%3\">"
-                                   "&#9632;</span> fixations with an end, shaded glance by glance")
-                        .arg(LookBarWithoutEndColour().name(), LookBarColour(0).name(), LookBarColour(1).name()));
+    QStringList items;
+    for (const LookLegendItem& item : LookChartLegend()) {
+        QString swatches;
+        for (const QColor& colour : item.colours)
+            swatches += QStringLiteral("<span style=\"color:%1\">&#9632;</span>").arg(colour.name());
+        items.append(swatches + QLatin1Char(' ') + item.text.toHtmlEscaped());
+    }
+    legend->setText(items.join(QStringLiteral(" &nbsp; ")));
     layout->addWidget(legend);
     layout->addWidget(m_clicked);
 
@@ -202,15 +206,27 @@ QByteArray SignReportWindow::tableCsv() const
     return bytes;
 }
 
+QSize SignReportWindow::exportSize() const
+{
+    const auto rows = static_cast<double>(m_chart->model().rows.size());
+    return QSize(kExportWidth,
+        static_cast<int>(rows * kExportRowPixels + kLookChartAxisHeight + kLookChartLegendHeight));
+}
+
+void SignReportWindow::paintExport(QPainter& painter, const QSize& size) const
+{
+    // The chart, then its legend under it, so that the figure reads without the window.
+    const QRectF chart(0.0, 0.0, size.width(), size.height() - kLookChartLegendHeight);
+    PaintLookChart(painter, chart, m_chart->model(), m_chart->marks());
+    PaintLookChartLegend(painter, QRectF(0.0, chart.bottom(), size.width(), kLookChartLegendHeight));
+}
+
 QByteArray SignReportWindow::chartPng() const
 {
-    const LookChartModel& model = m_chart->model();
-    QImage image(kExportWidth,
-        static_cast<int>(model.rows.size()) * kExportRowPixels + static_cast<int>(kLookChartAxisHeight),
-        QImage::Format_RGB32);
+    QImage image(exportSize(), QImage::Format_RGB32);
     {
         QPainter painter(&image);
-        PaintLookChart(painter, QRectF(image.rect()), model, m_chart->marks());
+        paintExport(painter, image.size());
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -221,9 +237,7 @@ QByteArray SignReportWindow::chartPng() const
 
 QByteArray SignReportWindow::chartSvg() const
 {
-    const LookChartModel& model = m_chart->model();
-    const QSize size(kExportWidth,
-        static_cast<int>(model.rows.size()) * kExportRowPixels + static_cast<int>(kLookChartAxisHeight));
+    const QSize size = exportSize();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -234,7 +248,7 @@ QByteArray SignReportWindow::chartSvg() const
     svg.setTitle(QStringLiteral("Look distances"));
     {
         QPainter painter(&svg);
-        PaintLookChart(painter, QRectF(QPointF(0, 0), QSizeF(size)), model, m_chart->marks());
+        paintExport(painter, size);
     }
     return bytes;
 }

@@ -8,6 +8,7 @@
 #include "measures/lookdistancechart.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QTableWidget;
 
 namespace rira {
@@ -36,7 +38,8 @@ public:
     QTableWidget* table() const { return m_table; }
     LookDistanceChart* chart() const { return m_chart; }
 
-    // The table as CSV (the columns of the study table from sign_post on), the chart as PNG and as SVG.
+    // The table as CSV (the columns of the study table from sign_post on), the chart with its legend
+    // under it as PNG and as SVG.
     QByteArray tableCsv() const;
     QByteArray chartPng() const;
     QByteArray chartSvg() const;
@@ -54,6 +57,9 @@ private:
     void refresh();
     void onRowSelected();
     void onBarClicked(std::size_t index);
+    // An exported figure: the chart, a fixed height a row, then its legend strip under it.
+    QSize exportSize() const;
+    void paintExport(QPainter& painter, const QSize& size) const;
 
     Dialogs& m_dialogs;
     FixationLog m_log;

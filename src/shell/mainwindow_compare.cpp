@@ -6,12 +6,13 @@
 
 #include "log/logsession.h"
 #include "measures/agreement.h"
-#include "measures/csvfixations.h"
 #include "measures/comparisonwindow.h"
+#include "measures/csvfixations.h"
 #include "measures/glances.h"
 #include "measures/logfixations.h"
 #include "seams/dialogs.h"
 #include "seams/settings.h"
+#include "shell/filefilters.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,7 +22,6 @@ namespace rira {
 
 namespace {
 
-    const QString kLogFilter = QStringLiteral("CSV Logs (*.csv);;All Files (*)");
     const QString kToleranceKey = QStringLiteral("compare/toleranceFrames");
 
 } // namespace
@@ -88,7 +88,8 @@ void frmMediaViewer::compareWithLog()
         a = fixationsOfLog();
         nameA = tr("the log being scored");
     } else {
-        const QString path = m_dialogs.openFile(this, tr("Compare With Log: the First Log (A)"), kLogFilter);
+        const QString path = m_dialogs.openFile(
+            this, tr("Compare With Log: the First Log (A)"), QString::fromLatin1(kCsvLogFilter));
         if (path.isEmpty())
             return;
         LoadedLog loaded = LoadCsvLogWithTrack(path);
@@ -101,7 +102,8 @@ void frmMediaViewer::compareWithLog()
         if (!loaded.note.isEmpty())
             notes << loaded.note;
     }
-    const QString pathB = m_dialogs.openFile(this, tr("Compare With Log: the Other Log (B)"), kLogFilter);
+    const QString pathB = m_dialogs.openFile(
+        this, tr("Compare With Log: the Other Log (B)"), QString::fromLatin1(kCsvLogFilter));
     if (pathB.isEmpty())
         return;
     const LoadedLog b = LoadCsvLogWithTrack(pathB);

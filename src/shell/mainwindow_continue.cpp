@@ -3,6 +3,8 @@
 // track loaded, to the log session.
 #include "mainwindow.h"
 
+#include "shell/filefilters.h"
+
 #include "log/continuedlog.h"
 #include "log/logsession.h"
 #include "seams/dialogs.h"
@@ -16,7 +18,6 @@ namespace rira {
 namespace {
 
     const QString kKeepCsvBesideKey = QStringLiteral("log/keepCsvBeside");
-    const QString kCsvLogFilter = QStringLiteral("CSV Logs (*.csv);;All Files (*)");
 
 } // namespace
 
@@ -52,7 +53,7 @@ void frmMediaViewer::buildContinueActions()
 
 void frmMediaViewer::continueLog()
 {
-    const QString path = m_dialogs.openFile(this, tr("Continue Log"), kCsvLogFilter);
+    const QString path = m_dialogs.openFile(this, tr("Continue Log"), QString::fromLatin1(kCsvLogFilter));
     if (path.isEmpty())
         return;
     m_log->continueLog({ path, m_state.strVideoFile, m_state.strDataFile, decimalSeparator() });

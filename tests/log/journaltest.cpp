@@ -24,6 +24,8 @@ namespace {
         j.dataFile = QStringLiteral("/drives/run7.DAT");
         j.filePath = QStringLiteral("/logs/run 7 – ü.odt");
         j.fileFormat = LogFormat::OpenDocument;
+        j.continuedFrom = QStringLiteral("/logs/run 7 – ü.csv");
+        j.keptLines = 2;
         j.paragraphs = { QStringLiteral("Fixation-Log"), QStringLiteral("04   3  0243.61   1234    412  glance"),
             QStringLiteral("typed \"by hand\"\ttab"), QStringLiteral("   1        0      1  😀 \u0001"), QString() };
         j.cursor = 20;
@@ -75,6 +77,8 @@ namespace {
         EXPECT_EQ(j.fileSaved->size, written.fileSaved->size);
         EXPECT_EQ(j.fileSaved->modified, written.fileSaved->modified);
         EXPECT_EQ(j.fileSaved->sha256, written.fileSaved->sha256);
+        EXPECT_EQ(j.continuedFrom, written.continuedFrom);
+        EXPECT_EQ(j.keptLines, written.keptLines);
         EXPECT_EQ(j.cursor, written.cursor);
         EXPECT_EQ(j.paragraphs, written.paragraphs);
         ASSERT_EQ(j.lines.size(), written.lines.size());
@@ -106,6 +110,22 @@ namespace {
         EXPECT_FALSE(e.framePeriodSeconds);
     }
 
+    // A log begun in this viewer is journaled as before continued logs were; such a journal, and one
+    // written before, reads as a log that was not continued.
+    TEST(Journal, ALogNotContinuedIsJournaledAsBeforeAndReadsAsNotContinued)
+    {
+        Journal written = sampleJournal();
+        written.continuedFrom.clear();
+        written.keptLines = 0;
+        const QByteArray bytes = JournalBytes(written);
+        EXPECT_FALSE(bytes.contains("continued_from") || bytes.contains("kept_lines")) << bytes.toStdString();
+        const JournalReadResult read = ReadJournal(bytes);
+        ASSERT_TRUE(read.journal) << read.error.toStdString();
+        EXPECT_EQ(read.journal->continuedFrom, QString());
+        EXPECT_EQ(read.journal->keptLines, 0);
+        EXPECT_EQ(read.journal->lines.size(), 3U);
+    }
+
     TEST(Journal, RefusesWhatItDoesNotUnderstandAndSaysWhere)
     {
         const QByteArray good = JournalBytes(sampleJournal());
@@ -129,6 +149,9 @@ namespace {
             { replaced("{\"paragraph\":3,", "{\"paragraph\":5,"), "lines[1].paragraph: expected a whole number from -1 to 4" },
             { replaced("{\"paragraph\":3,", "{\"paragraph\":1,"), "lines[1].paragraph: paragraph 1 is given to two lines" },
             { replaced("\"cursor\":20", "\"cursor\":9999"), "cursor: expected a whole number from 0 to" },
+            { replaced("\"kept_lines\":2", "\"kept_lines\":4"), "kept_lines: expected a whole number from 0 to 3" },
+            { replaced("\"kept_lines\":2", "\"kept_lines\":-1"), "kept_lines: expected a whole number from 0 to 3" },
+            { replaced("\"continued_from\":\"", "\"continued_from\":7,\"x\":\""), "continued_from: expected a text" },
             { replaced("\"file_format\":\"odt\"", "\"file_format\":\"doc\""), "file_format: \"doc\" is neither" },
             { replaced("\"distance_m\":243.61", "\"distance_m\":\"243.61\""), "lines[0].entry.distance_m: expected a number or null" },
             { replaced("\"logged_at\":\"2026-12-16T02:50:00.000Z\"", "\"logged_at\":\"yesterday\""), "lines[1].entry.logged_at: \"yesterday\" is not a date" },

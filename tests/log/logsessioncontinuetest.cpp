@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,40 @@ namespace {
             return { csv, QStringLiteral("/mnt/drive/run7.mpg"), QStringLiteral("/mnt/drive/run7.DAT"), '.' };
         }
         QByteArray csvOfSession() const { return LogCsvBytes(session->loggedLines().entries()); }
+        // End Fixation on the most recent line at `frame` of the video, found in another folder.
+        void endAt(int frame)
+        {
+            LogEndSource end;
+            end.videoFile = QStringLiteral("/mnt/drive/run7.mpg");
+            end.frame = frame;
+            end.videoTimeSeconds = frame * 0.04;
+            session->endFixation(end);
+            ASSERT_EQ(
+                session->loggedLines().lines().back().entry.endFrame, std::optional<std::int64_t>(frame))
+                << lastStatus.toStdString();
+        }
+        std::vector<int> ends() const
+        {
+            std::vector<int> out;
+            for (const LoggedLines::Line& line : session->loggedLines().lines())
+                out.push_back(line.entry.endFrame ? static_cast<int>(*line.entry.endFrame) : -1);
+            return out;
+        }
+        // A viewer that ends without closing its log, and the next start, which recovers it.
+        void crashAndRecover(bool keepCsvBeside)
+        {
+            session.reset();
+            session = makeSession();
+            session->setKeepCsvBeside(keepCsvBeside);
+            dialogs.askAnswers = { 0 }; // Recover
+            session->offerRecovery();
+            ASSERT_TRUE(session->isOpen()) << lastStatus.toStdString();
+        }
+        QString journalPath() const
+        {
+            const QDir folder(path(QStringLiteral("data/recovery")));
+            return folder.filePath(folder.entryList({ QStringLiteral("*.journal") }, QDir::Files).value(0));
+        }
 
         QTemporaryDir m_dir;
         Answers dialogs;
@@ -447,6 +482,116 @@ namespace {
         session->redo();
         EXPECT_EQ(session->loggedLines().lines().back().entry.endFrame, std::optional<std::int64_t>(230));
         EXPECT_EQ(bytesOf(path(QStringLiteral("run7.csv"))), csvOfSession());
+    }
+
+    // A viewer that crashes while scoring a continued log: the recovered log is the one it left. Undo
+    // still stops at the lines it was continued with (whose last one keeps the end it was given), and
+    // its saves write back to the same files: the CSV it came from (with Keep CSV Beside Log off, so
+    // only that CSV is written), or, for a lone CSV, that CSV and the document whose place recovery
+    // asks (none was chosen before the crash).
+    TEST_F(ContinueLogTest, ARecoveredContinuedLogStopsUndoAtItsContinuedLinesAndWritesBackToItsFiles)
+    {
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("exports"))));
+        const struct {
+            const char* name;
+            QString csv; // continued from
+            QString document; // where its document is saved
+            bool keepCsvBeside;
+        } cases[] = {
+            { "beside its document", path(QStringLiteral("run7.csv")), path(QStringLiteral("run7.txt")),
+                false },
+            { "a lone csv", path(QStringLiteral("exports/run7 lines.csv")), path(QStringLiteral("day2.txt")),
+                true },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            scoreInOneSession(3, path(QStringLiteral("run7.txt")));
+            if (c.csv != path(QStringLiteral("run7.csv"))) {
+                QFile::remove(c.csv);
+                ASSERT_TRUE(QFile::copy(path(QStringLiteral("run7.csv")), c.csv));
+                QFile::remove(c.document);
+            }
+            const QByteArray dayOne = bytesOf(path(QStringLiteral("run7.txt")));
+            session = makeSession();
+            session->setKeepCsvBeside(c.keepCsvBeside);
+            dialogs.saveAnswers = {}; // a lone CSV's document: its place is not chosen yet
+            ASSERT_TRUE(session->continueLog(continuation(c.csv)));
+            endAt(330); // the last continued line
+            session->writeLine(sourceOf(4));
+            endAt(430);
+            const std::vector<LogEntry> before = session->loggedLines().entries();
+            const QString text = session->document().plainText();
+
+            dialogs.saveAnswers = { c.document };
+            crashAndRecover(c.keepCsvBeside);
+            EXPECT_EQ(session->document().plainText(), text);
+            EXPECT_EQ(LogCsvBytes(session->loggedLines().entries()), LogCsvBytes(before));
+            EXPECT_TRUE(
+                dialogs.last(QStringLiteral("ask"))
+                    .contains(QStringLiteral("continued from \"%1\"").arg(QDir::toNativeSeparators(c.csv))))
+                << dialogs.last(QStringLiteral("ask")).toStdString();
+            EXPECT_EQ(session->document().filePath(), c.document);
+            EXPECT_EQ(bytesOf(c.csv), csvOfSession());
+            const auto journal = ReadJournal(bytesOf(journalPath())).journal;
+            ASSERT_TRUE(journal);
+            EXPECT_EQ(journal->keptLines, 3);
+            EXPECT_EQ(journal->continuedFrom, c.csv);
+
+            session->undo(); // today's line, with its end
+            EXPECT_EQ(ends(), (std::vector<int> { -1, -1, 330 }));
+            EXPECT_FALSE(session->canUndo());
+            session->undo();
+            EXPECT_TRUE(lastStatus.contains(QStringLiteral("the 3 line(s) it was continued with stay")))
+                << lastStatus.toStdString();
+            EXPECT_EQ(session->loggedLines().lines().size(), 3U);
+            // An end set after the recovery is taken back to the recovered one, and no further.
+            endAt(340);
+            session->undo();
+            EXPECT_EQ(ends(), (std::vector<int> { -1, -1, 330 }));
+            EXPECT_FALSE(session->canUndo());
+
+            session->save();
+            EXPECT_EQ(bytesOf(c.csv), csvOfSession());
+            EXPECT_EQ(bytesOf(c.document), dayOne);
+            EXPECT_EQ(QFile::exists(ValuesBesidePath(c.document)),
+                c.keepCsvBeside || c.csv == ValuesBesidePath(c.document));
+
+            // It goes on with the track of its name loaded again, from any folder; another track closes it.
+            session->trackLoaded(QStringLiteral("/media/usb/run7.DAT"));
+            EXPECT_TRUE(session->isOpen());
+            session->trackLoaded(QStringLiteral("/media/usb/run8.DAT"));
+            EXPECT_FALSE(session->isOpen());
+            EXPECT_EQ(bytesOf(c.csv), LogCsvBytes(std::vector<LogEntry>(before.begin(), before.end() - 1)));
+        }
+    }
+
+    // A journal written before it named what a log was continued from recovers as it always did: every
+    // line can be taken back, and only the CSV beside the document is written.
+    TEST_F(ContinueLogTest, AJournalThatNamesNoContinuationRecoversAsALogBegunThatDay)
+    {
+        scoreInOneSession(2, path(QStringLiteral("run7.txt")));
+        session->setKeepCsvBeside(false);
+        ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("run7.csv")))));
+        session->writeLine(sourceOf(3));
+        const QByteArray csvBefore = bytesOf(path(QStringLiteral("run7.csv")));
+        QFile f(journalPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(f.readAll());
+        f.close();
+        text.remove(QRegularExpression(QStringLiteral("\n\"(continued_from|kept_lines)\":[^\n]*")));
+        ASSERT_FALSE(
+            text.contains(QStringLiteral("kept_lines")) || text.contains(QStringLiteral("continued_from")))
+            << text.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        f.close();
+
+        crashAndRecover(false);
+        EXPECT_EQ(session->loggedLines().lines().size(), 3U);
+        session->undo();
+        session->undo();
+        EXPECT_EQ(session->loggedLines().lines().size(), 1U);
+        EXPECT_EQ(bytesOf(path(QStringLiteral("run7.csv"))), csvBefore); // not written back
     }
 
     // An open log with lines not in its file is asked about; Cancel leaves it. Saved, it is closed

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -373,7 +374,8 @@ namespace {
         ASSERT_FALSE(png.isNull());
         EXPECT_EQ(png.width(), 900);
         // The same painting: the first bar of 04 at 150 .. 140 m on a 900 px wide chart.
-        const LookChartLayout layout = LookChartLayout::of(QRectF(png.rect()), 18);
+        const LookChartLayout layout
+            = LookChartLayout::of(QRectF(0.0, 0.0, png.width(), png.height() - kLookChartLegendHeight), 18);
         const int x = static_cast<int>((layout.xOf(150.0, 200.0) + layout.xOf(140.0, 200.0)) / 2);
         EXPECT_EQ(png.pixelColor(x, static_cast<int>(layout.rowRect(kRow04).center().y())), LookBarColour(0));
 
@@ -382,6 +384,38 @@ namespace {
         const QByteArray svgText = svg.readAll();
         EXPECT_TRUE(svgText.contains("<svg")) << svgText.left(200).toStdString();
         EXPECT_TRUE(svgText.contains("Look distances"));
+    }
+
+    // The exported figures read alone: the legend the window shows beside the chart is drawn under it,
+    // with the same texts and colours.
+    TEST_F(SignReport, TheExportedChartCarriesTheWindowsLegend)
+    {
+        const QString csv = dir.filePath(QStringLiteral("legend.csv"));
+        dialogs.saveAnswers << csv;
+        window.exportReport();
+        const QString label = window.findChild<QLabel*>(QStringLiteral("lblSignReportLegend"))->text();
+        QFile svg(dir.filePath(QStringLiteral("legend.svg")));
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+        const QString svgText = QString::fromUtf8(svg.readAll());
+        for (const QString& text : { QStringLiteral("a fixation without an end (one frame period)"),
+                 QStringLiteral("fixations with an end, shaded glance by glance") }) {
+            EXPECT_TRUE(label.contains(text)) << label.toStdString();
+            EXPECT_TRUE(svgText.contains(QLatin1Char('>') + text + QLatin1Char('<'))) << text.toStdString();
+        }
+
+        // The strip under the chart holds the swatches of the legend's three colours, and only there:
+        // the chart itself keeps the size it had.
+        const QImage png(dir.filePath(QStringLiteral("legend.png")));
+        ASSERT_FALSE(png.isNull());
+        EXPECT_EQ(png.height(), 18 * 22 + static_cast<int>(kLookChartAxisHeight + kLookChartLegendHeight));
+        QSet<QRgb> strip;
+        for (int y = png.height() - static_cast<int>(kLookChartLegendHeight); y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x)
+                strip.insert(png.pixel(x, y));
+        for (const QColor& colour : { LookBarWithoutEndColour(), LookBarColour(0), LookBarColour(1) }) {
+            EXPECT_TRUE(strip.contains(colour.rgb())) << colour.name().toStdString();
+            EXPECT_TRUE(label.contains(colour.name())) << colour.name().toStdString();
+        }
     }
 
     TEST_F(SignReport, AnExportThatCannotBeWrittenSaysWhich)

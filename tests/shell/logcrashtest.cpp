@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
@@ -228,6 +229,53 @@ namespace {
         // The recovered ends are part of their lines: Undo takes back the last line whole.
         window->findChild<QAction*>(QStringLiteral("mnuUndoLogLine"))->trigger();
         EXPECT_FALSE(recoveredText().contains(kMemos[1]));
+    }
+
+    // A drive's lone CSV log continued on another day, killed after a line is logged and ended: the
+    // recovered log asks where its document goes (none was chosen), writes the CSV back where it came
+    // from, and Undo takes back that day's line but not the lines the log was continued with.
+    TEST_F(LogCrash, KilledWhileScoringAContinuedLogUndoStopsAtItsContinuedLinesAndItsCsvIsWrittenBack)
+    {
+        const QString video = writeFile(QStringLiteral("drive.MPG"), "video");
+        auto dayOne = startChild();
+        dayOne->send(QStringLiteral("video 600 ") + video);
+        dayOne->send(QStringLiteral("save ") + logPath);
+        dayOne->send(QStringLiteral("frame 40"));
+        logLines(*dayOne, 2);
+        dayOne->stop(SIGTERM); // saved and closed, with its CSV beside it
+        const QString lone = dir.filePath(QStringLiteral("sent by mail.csv"));
+        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("fixations.csv")), lone));
+
+        auto dayTwo = startChild();
+        dayTwo->send(QStringLiteral("video 600 ") + video);
+        dayTwo->send(QStringLiteral("continue ") + lone); // its document's place is not chosen
+        const QString continued = dayTwo->text();
+        dayTwo->send(QStringLiteral("frame 60"));
+        dayTwo->send(QStringLiteral("end")); // the last continued line may still be ended
+        dayTwo->send(QStringLiteral("frame 90"));
+        dayTwo->send(QStringLiteral("memo ") + kMemos[2]);
+        dayTwo->send(QStringLiteral("log"));
+        dayTwo->send(QStringLiteral("frame 95"));
+        dayTwo->send(QStringLiteral("end"));
+        const QString shown = dayTwo->text();
+        ASSERT_TRUE(shown.contains(kMemos[2]));
+        dayTwo->stop(SIGKILL);
+
+        const QString document = dir.filePath(QStringLiteral("day two.txt"));
+        dialogs.saveAnswers.push_back({ document, QStringLiteral("Plain text (*.txt)") });
+        restartAndRecover();
+        EXPECT_EQ(recoveredText().toStdString(), shown.toStdString());
+        EXPECT_EQ(read(document).toStdString(), shown.toStdString());
+        EXPECT_EQ(csvMemos(lone), kMemos.mid(0, 3));
+        EXPECT_EQ(csvColumn(lone, QStringLiteral("end_frame")), (QStringList { "", "60", "95" }));
+
+        auto* undo = window->findChild<QAction*>(QStringLiteral("mnuUndoLogLine"));
+        undo->trigger();
+        EXPECT_EQ(recoveredText(), continued);
+        EXPECT_FALSE(undo->isEnabled());
+        EXPECT_EQ(read(document), continued);
+        EXPECT_EQ(csvMemos(lone), kMemos.mid(0, 2));
+        EXPECT_EQ(csvColumn(lone, QStringLiteral("end_frame")), (QStringList { "", "60" }));
     }
 
     TEST_F(LogCrash, KilledWhileTheAnalystTypesInTheLogWindowEveryLineAndTheEarlierTypingComeBack)

@@ -11,6 +11,7 @@
 //   end          End Fixation: Ctrl+Shift+Return with the focus on the video picture
 //   type TEXT    type TEXT into the log window at its insertion point
 //   wait MS      let the event loop run     text        print the log window's text (hex of UTF-8)
+//   continue PATH  File > Continue Log..., answering its file dialog with PATH
 #include "fakes.h"
 #include "log/logdocument.h"
 #include "log/logwindow.h"
@@ -18,6 +19,7 @@
 #include "shell/mainwindow.h"
 #include "shell/sessionend.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -125,6 +127,9 @@ private:
             const Qt::KeyboardModifiers modifiers
                 = command == QLatin1String("undo") ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
             QTest::keyClick(picture, command == QLatin1String("end") ? Qt::Key_Return : Qt::Key_Z, modifiers);
+        } else if (command == QLatin1String("continue")) {
+            m_dialogs.openAnswers.push_back(argument);
+            find<QAction>("mnuContinueLog")->trigger();
         } else if (command == QLatin1String("type")) {
             QPlainTextEdit* editor = logWindow()->editor();
             editor->setFocus();
