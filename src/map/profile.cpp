@@ -73,18 +73,12 @@ namespace {
 
 } // namespace
 
-SpherePoints spherePoints(std::span<const double> latitudes, std::span<const double> longitudes)
+void fillSpherePoints(
+    std::span<const double> latitudes, std::span<const double> longitudes, double* x, double* y, double* z)
 {
     const std::size_t n = std::min(latitudes.size(), longitudes.size());
-    SpherePoints p;
-    p.x.resize(n);
-    p.y.resize(n);
-    p.z.resize(n);
     const double* lat = latitudes.data();
     const double* lon = longitudes.data();
-    double* x = p.x.data();
-    double* y = p.y.data();
-    double* z = p.z.data();
     // Longitudes by their halves, so that every angle given to the series is within a quarter turn.
     for (std::size_t i = 0; i < n; ++i) {
         const double phi = lat[i] / kDegreesPerRadian;
@@ -108,6 +102,16 @@ SpherePoints spherePoints(std::span<const double> latitudes, std::span<const dou
         y[i] = d.y;
         z[i] = d.z;
     }
+}
+
+SpherePoints spherePoints(std::span<const double> latitudes, std::span<const double> longitudes)
+{
+    const std::size_t n = std::min(latitudes.size(), longitudes.size());
+    SpherePoints p;
+    p.x.resize(n);
+    p.y.resize(n);
+    p.z.resize(n);
+    fillSpherePoints(latitudes.first(n), longitudes.first(n), p.x.data(), p.y.data(), p.z.data());
     return p;
 }
 

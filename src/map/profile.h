@@ -18,6 +18,9 @@ struct SpherePoints {
     std::size_t size() const { return x.size(); }
 };
 SpherePoints spherePoints(std::span<const double> latitudes, std::span<const double> longitudes);
+// The same for a run of records, written to x, y and z (each holding as many as the spans).
+void fillSpherePoints(
+    std::span<const double> latitudes, std::span<const double> longitudes, double* x, double* y, double* z);
 
 // For each record, the haversine of its angle to the place as seen from the earth's centre:
 // sin^2(angle / 2), which is a quarter of the squared straight line between the two points on

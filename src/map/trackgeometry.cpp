@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace rira {
 
@@ -16,11 +18,37 @@ std::shared_ptr<const TrackPlaces> trackPlaces(
     const std::size_t n = std::min(ddmmLatitudes.size(), ddmmLongitudes.size());
     places->latitudes.resize(n);
     places->longitudes.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        places->latitudes[i] = DdmmToDegrees(ddmmLatitudes[i]);
-        places->longitudes[i] = DdmmToDegrees(ddmmLongitudes[i]);
+    places->sphere.x.resize(n);
+    places->sphere.y.resize(n);
+    places->sphere.z.resize(n);
+    TrackPlaces& p = *places;
+    // Each record is converted on its own, so a long track is converted in two halves at once (the
+    // track is read and measured before anything else of it is drawn).
+    const auto convert = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            p.latitudes[i] = DdmmToDegrees(ddmmLatitudes[i]);
+            p.longitudes[i] = DdmmToDegrees(ddmmLongitudes[i]);
+        }
+        const std::span<const double> latitudes(p.latitudes.data() + from, to - from);
+        const std::span<const double> longitudes(p.longitudes.data() + from, to - from);
+        fillSpherePoints(latitudes, longitudes, p.sphere.x.data() + from, p.sphere.y.data() + from,
+            p.sphere.z.data() + from);
+    };
+    constexpr std::size_t kHalvedFrom = 100'000;
+    if (n < kHalvedFrom || std::thread::hardware_concurrency() < 2) {
+        convert(0, n);
+        return places;
     }
-    places->sphere = spherePoints(places->latitudes, places->longitudes);
+    const std::size_t half = n / 2;
+    std::thread second;
+    try {
+        second = std::thread(convert, half, n);
+    } catch (const std::system_error&) { // no thread to be had: one after the other
+        convert(0, n);
+        return places;
+    }
+    convert(0, half);
+    second.join();
     return places;
 }
 

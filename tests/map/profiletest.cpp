@@ -1,6 +1,7 @@
 // The distance profile: its minimum, and its fitting into pixel columns without losing a peak.
 #include "map/profile.h"
 #include "geo/geodesy.h"
+#include "map/trackgeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,39 @@ namespace {
             = { { 0.7, 1 }, { 1, 1 }, { 1.2, 2 }, { 340, 500 }, { 5000, 5000 }, { 5001, 10000 }, { 0, 1 } };
         for (const auto& [metres, top] : cases)
             EXPECT_EQ(roundAxisTop(metres), top) << metres;
+    }
+
+    TEST(TrackPlaces, ALongTrackConvertedInHalvesHasEveryRecordAsOneConvertedAlone)
+    {
+        // Long enough to be converted in two halves at once; an odd count, so the halves differ. Each
+        // record must come out bit for bit as DdmmToDegrees and spherePoints give it on its own,
+        // across the seam between the halves too, and records off the usual ranges as well.
+        constexpr std::size_t kRecords = 200'001;
+        std::vector<double> ddmmLat(kRecords);
+        std::vector<double> ddmmLon(kRecords);
+        for (std::size_t i = 0; i < kRecords; ++i) {
+            ddmmLat[i] = 4203.12345 + static_cast<double>(i % 1000) * 0.00137;
+            ddmmLon[i] = -9255.54321 - static_cast<double>(i % 777) * 0.00211;
+        }
+        ddmmLat[7] = 9512.5; // past the pole
+        ddmmLon[kRecords / 2] = 18530.0; // past 180 degrees, at the seam
+        ddmmLon[kRecords - 1] = -27000.0;
+        const auto places = trackPlaces(ddmmLat, ddmmLon);
+        ASSERT_EQ(places->size(), kRecords);
+        ASSERT_EQ(places->sphere.size(), kRecords);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < kRecords; ++i) {
+            const double lat = DdmmToDegrees(ddmmLat[i]);
+            const double lon = DdmmToDegrees(ddmmLon[i]);
+            const double one[] = { lat };
+            const double other[] = { lon };
+            const SpherePoints alone = spherePoints(one, other);
+            if (places->latitudes[i] != lat || places->longitudes[i] != lon
+                || places->sphere.x[i] != alone.x[0] || places->sphere.y[i] != alone.y[0]
+                || places->sphere.z[i] != alone.z[0])
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
     }
 
 } // namespace
