@@ -259,7 +259,8 @@ bool openBesideProbe(const QString& name, const QString& path, int frames, doubl
         }
         openTimes.push_back(ms(Clock::now() - t0));
         if (s.frameCount() != frames)
-            std::fprintf(stderr, "%s: counted %d frames, made %d\n", qPrintable(name), s.frameCount(), frames);
+            std::fprintf(
+                stderr, "%s: counted %d frames, made %d\n", qPrintable(name), s.frameCount(), frames);
     }
     std::fprintf(stderr, "%s: ffprobe counts %s", qPrintable(name), probeOut.constData());
     ours = percentile(openTimes, 0.5);
@@ -277,9 +278,10 @@ void benchHourOpen(const QString& name, const QString& path)
         if (!list.open())
             return;
         for (int i = 0; i < 30; ++i)
-            list.write(QStringLiteral("file '%1'\n")
-                           .arg(source.absoluteFilePath().replace(QStringLiteral("'"), QStringLiteral("'\\''")))
-                           .toUtf8());
+            list.write(
+                QStringLiteral("file '%1'\n")
+                    .arg(source.absoluteFilePath().replace(QStringLiteral("'"), QStringLiteral("'\\''")))
+                    .toUtf8());
         list.flush();
         std::fprintf(stderr, "making %s...\n", qPrintable(hour));
         if (runTimed("ffmpeg",

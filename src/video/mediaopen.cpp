@@ -46,7 +46,8 @@ namespace {
     // and only for the context the caller made: a nested context (which concat, hls and the like
     // make for each entry of their list) shares `opaque` but is another context. `opaque` is only
     // followed to name the format that asked: nested contexts live inside the caller's.
-    int openOnlyTheFile(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
+    int openOnlyTheFile(
+        AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
     {
         if (s != s->opaque || !s->url || !url || std::strcmp(url, s->url) != 0 || (flags & AVIO_FLAG_WRITE)) {
             if (t_refusedUrl.isEmpty()) {
@@ -77,7 +78,8 @@ namespace {
 
     QString listRefusal(const ListFormat& list)
     {
-        return QStringLiteral("it is %1, not a video; only a video file itself is opened").arg(QLatin1String(list.what));
+        return QStringLiteral("it is %1, not a video; only a video file itself is opened")
+            .arg(QLatin1String(list.what));
     }
 
     // The format FFmpeg would read the file as, from its first bytes and its name; null when none.
@@ -233,8 +235,9 @@ MediaOpenResult OpenMediaFile(AVFormatContext** fmt, const QString& path)
         return { AVERROR(EPERM), listRefusal(*list) };
     if (!refused.isEmpty())
         return { rc < 0 ? rc : AVERROR(EPERM),
-            QStringLiteral("it refers to another file or address (%1), which is not opened; only a video file "
-                           "itself is opened")
+            QStringLiteral(
+                "it refers to another file or address (%1), which is not opened; only a video file "
+                "itself is opened")
                 .arg(QString::fromUtf8(refused.left(200))) };
     return { rc, {} };
 }
