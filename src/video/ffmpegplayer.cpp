@@ -79,7 +79,13 @@ void FfmpegPlayer::AttachDisplay(VideoView* view)
     if (m_view && m_view != view)
         m_view->clearFrame();
     m_view = view;
-    if (m_view && m_open && m_target >= 0)
+    if (!m_view || !m_open)
+        return;
+    // The frame reported is drawn at once (a video opened before its display was attached has it
+    // at the source's size): the view scales it, until the picture at the display's size comes.
+    if (m_picture)
+        m_view->showFrame(imageOf(m_picture), m_picture->number);
+    if (m_target >= 0)
         request(m_target);
 }
 
@@ -123,6 +129,7 @@ void FfmpegPlayer::closeCurrent()
     m_soundNoted = false;
     if (m_view)
         m_view->clearFrame();
+    m_picture.reset();
     m_open = false;
     m_openPath.clear();
     m_length = 0;
@@ -348,6 +355,7 @@ void FfmpegPlayer::show(const std::shared_ptr<const Frame>& frame, bool fromProx
 {
     m_shown = static_cast<std::int32_t>(frame->number);
     m_showingProxy = fromProxy;
+    m_picture = frame;
     if (m_view)
         m_view->showFrame(imageOf(frame), frame->number);
 }

@@ -142,6 +142,7 @@ private:
 
     Mode m_mode = Mode::Still;
     std::int32_t m_shown = -1;
+    std::shared_ptr<const Frame> m_picture; // frame m_shown as drawn, for a display attached later
     std::int32_t m_target = 0;
     std::int32_t m_requested = -1; // the frame of the newest decode request
     std::int32_t m_playEnd = 0;

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace rira;
 using namespace rira::test;
@@ -138,6 +141,43 @@ TEST_F(PlayerTest, playbackFramesRiseWhileReportsComeEvery100ms)
     ASSERT_GE(seen.size(), 2u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_GT(seen.back(), seen.front());
+}
+
+TEST_F(PlayerTest, theOpenedFrameIsDrawnAtOnceInTheDisplayAttachedAfterTheOpen)
+{
+    // The window opens a video before it attaches its display. The frame reported from then on must
+    // be drawn at once, not only when it has been decoded again at the display's size: decoding is
+    // held back here, as on a busy machine, while reports come.
+    const QString path = makeNumberedVideo(VideoKind::Mpeg2Program, fixtureDir().path(), kFrames);
+    std::atomic<bool> hold { true };
+    m_player.setDecodeGate([&hold] {
+        while (hold.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    m_player.SetVideoFile(path);
+    ASSERT_TRUE(m_player.OpenVideo().ok);
+    QSignalSpy reports(&m_player, &MediaPlayer::PositionReport);
+    VideoView other;
+    other.resize(200, 150);
+    other.show();
+    for (VideoView* view : { &m_view, &other }) {
+        SCOPED_TRACE(view == &m_view ? "first display" : "another display");
+        m_player.AttachDisplay(view);
+        const int before = reports.count();
+        ASSERT_TRUE(waitFor([&] { return reports.count() > before; }));
+        EXPECT_EQ(m_player.GetVideoPosition(), 0);
+        EXPECT_EQ(view->shownFrame(), 0);
+        EXPECT_EQ(readFrameNumber(view->grab().toImage()), 0);
+    }
+    EXPECT_FALSE(m_view.hasFrame()); // the display left is cleared
+
+    // Playback started before the decoding goes on draws the frames it reports.
+    m_player.AttachDisplay(&m_view);
+    m_player.PlayFrames(path, "0", "30");
+    settle(150);
+    EXPECT_EQ(drawnNumber(), m_player.GetVideoPosition());
+    hold.store(false);
+    expectStandingOn(30);
 }
 
 TEST_F(PlayerTest, textsThatAreNotAFrameRangePlayNothing)
