@@ -284,7 +284,8 @@ std::shared_ptr<const Frame> FrameSource::convert(const void* avframe, std::int3
     out->data.resize(static_cast<std::size_t>(out->pitch) * h);
     std::uint8_t* dst[4] = { out->data.data(), nullptr, nullptr, nullptr };
     int dstStride[4] = { out->pitch, 0, 0, 0 };
-    sws_scale(d->sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    if (sws_scale(d->sws, f->data, f->linesize, 0, f->height, dst, dstStride) <= 0)
+        return nullptr; // not converted: the picture is not handed on as if it were
     return out;
 }
 

@@ -124,7 +124,8 @@ namespace {
                     return false;
                 const std::uint8_t* src[4] = { f->data.data(), nullptr, nullptr, nullptr };
                 const int srcStride[4] = { f->pitch, 0, 0, 0 };
-                sws_scale(sws, src, srcStride, 0, f->height, frame->data, frame->linesize);
+                if (sws_scale(sws, src, srcStride, 0, f->height, frame->data, frame->linesize) <= 0)
+                    return false;
                 frame->pts = f->number;
                 frame->pict_type = AV_PICTURE_TYPE_NONE;
             }

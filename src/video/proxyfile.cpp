@@ -489,8 +489,11 @@ FrameResult ProxyReader::getFrame(std::int32_t n, int width, int height)
     out->data.resize(static_cast<std::size_t>(out->pitch) * static_cast<std::size_t>(h));
     std::uint8_t* dst[4] = { out->data.data(), nullptr, nullptr, nullptr };
     int dstStride[4] = { out->pitch, 0, 0, 0 };
-    sws_scale(d->sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    const int rows = sws_scale(d->sws, f->data, f->linesize, 0, f->height, dst, dstStride);
     av_frame_unref(f);
+    if (rows <= 0)
+        return { nullptr,
+            { FrameErrorKind::CannotDecode, QStringLiteral("the proxy's pictures cannot be converted") } };
     return { std::move(out), {} };
 }
 
