@@ -89,6 +89,13 @@ void LoggedLines::restore(const Journal& journal, std::vector<std::pair<int, int
             tags->emplace_back(tag, line.paragraph);
     }
     m_kept = std::min(static_cast<std::size_t>(std::max(journal.keptLines, 0)), m_lines.size());
+    // The journal keeps each line's end, not the ends it had before: an end recovered on a line
+    // logged that day is one step of Undo, which leaves the line without an end, as before the crash
+    // Undo took back the end before the line.
+    for (std::size_t i = m_kept; i < m_lines.size(); ++i) {
+        if (EndOf(m_lines[i].entry) != LogEnd {})
+            m_lines[i].endsBefore.push_back(LogEnd {});
+    }
 }
 
 std::vector<EncodedJournalLine> LoggedLines::journalLines(const std::vector<std::pair<int, int>>& tagParagraphs) const

@@ -1,7 +1,7 @@
 // The structured lines of the open log, in the order they were logged, and the steps Undo took back
 // (for Redo, until the next line is logged or ended). Each line has a tag that finds its text in the
 // document. The undo history is the lines in order, each followed by the End Fixations set on it
-// while it was the most recent line.
+// while it was the most recent line (after a recovery, a line's recovered end is one such step).
 #pragma once
 
 #include "log/journal.h"

@@ -537,7 +537,9 @@ namespace {
             EXPECT_EQ(journal->keptLines, 3);
             EXPECT_EQ(journal->continuedFrom, c.csv);
 
-            session->undo(); // today's line, with its end
+            session->undo(); // today's end, then today's line
+            EXPECT_EQ(ends(), (std::vector<int> { -1, -1, 330, -1 }));
+            session->undo();
             EXPECT_EQ(ends(), (std::vector<int> { -1, -1, 330 }));
             EXPECT_FALSE(session->canUndo());
             session->undo();

@@ -825,10 +825,24 @@ namespace {
         EXPECT_EQ(ends(), (std::vector<int> { 125, 260 }));
         session->undo();
         EXPECT_EQ(ends(), (std::vector<int> { 125, 240 }));
-        // The ends recovered are part of their lines: the next Undo takes back the line.
+        // Each recovered end is one step, taken back before its line, as it was before the crash.
+        session->undo();
+        EXPECT_EQ(ends(), (std::vector<int> { 125, -1 }));
+        EXPECT_EQ(journaledEnds(), (std::vector<int> { 125, -1 }));
         session->undo();
         EXPECT_EQ(ends(), std::vector<int> { 125 });
-        EXPECT_EQ(journaledEnds(), std::vector<int> { 125 });
+        session->undo();
+        EXPECT_EQ(ends(), std::vector<int> { -1 });
+        EXPECT_EQ(journaledEnds(), std::vector<int> { -1 });
+        // Redo brings them back in order, the ends as they were recovered.
+        session->redo();
+        session->redo();
+        session->redo();
+        EXPECT_EQ(ends(), (std::vector<int> { 125, -1 }));
+        session->redo();
+        EXPECT_EQ(ends(), (std::vector<int> { 125, 240 }));
+        EXPECT_EQ(journaledEnds(), (std::vector<int> { 125, 240 }));
+        EXPECT_FALSE(session->canRedo());
     }
 
     // A journal written before lines had ends (nor computed values) recovers its lines without ends;

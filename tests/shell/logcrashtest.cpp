@@ -226,7 +226,13 @@ namespace {
         window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->trigger();
         EXPECT_EQ(csvColumn(csv, QStringLiteral("video_frame")), (QStringList { "40", "60" }));
         EXPECT_EQ(csvColumn(csv, QStringLiteral("end_frame")), (QStringList { "52", "75" }));
-        // The recovered ends are part of their lines: Undo takes back the last line whole.
+        // A recovered end is one step of Undo, taken back before its line, as before the kill.
+        window->findChild<QAction*>(QStringLiteral("mnuUndoLogLine"))->trigger();
+        EXPECT_TRUE(recoveredText().contains(kMemos[1]));
+        const QString afterUndo = dir.filePath(QStringLiteral("after undo.csv"));
+        dialogs.saveAnswers.push_back({ afterUndo, QStringLiteral("CSV (*.csv)") });
+        window->findChild<QAction*>(QStringLiteral("mnuExportCsv"))->trigger();
+        EXPECT_EQ(csvColumn(afterUndo, QStringLiteral("end_frame")), (QStringList { "52", "" }));
         window->findChild<QAction*>(QStringLiteral("mnuUndoLogLine"))->trigger();
         EXPECT_FALSE(recoveredText().contains(kMemos[1]));
     }
