@@ -834,14 +834,15 @@ namespace {
         session->undo();
         EXPECT_EQ(ends(), std::vector<int> { -1 });
         EXPECT_EQ(journaledEnds(), std::vector<int> { -1 });
-        // Redo brings them back in order, the ends as they were recovered.
-        session->redo();
+        // Redo brings them back in order: the recovered ends, then the end moved after the recovery.
         session->redo();
         session->redo();
         EXPECT_EQ(ends(), (std::vector<int> { 125, -1 }));
         session->redo();
         EXPECT_EQ(ends(), (std::vector<int> { 125, 240 }));
-        EXPECT_EQ(journaledEnds(), (std::vector<int> { 125, 240 }));
+        session->redo();
+        EXPECT_EQ(ends(), (std::vector<int> { 125, 260 }));
+        EXPECT_EQ(journaledEnds(), (std::vector<int> { 125, 260 }));
         EXPECT_FALSE(session->canRedo());
     }
 

@@ -276,6 +276,9 @@ namespace {
         EXPECT_EQ(csvColumn(lone, QStringLiteral("end_frame")), (QStringList { "", "60", "95" }));
 
         auto* undo = window->findChild<QAction*>(QStringLiteral("mnuUndoLogLine"));
+        undo->trigger(); // that day's end, then that day's line
+        EXPECT_EQ(recoveredText().toStdString(), shown.toStdString());
+        EXPECT_EQ(csvColumn(lone, QStringLiteral("end_frame")), (QStringList { "", "60", "" }));
         undo->trigger();
         EXPECT_EQ(recoveredText(), continued);
         EXPECT_FALSE(undo->isEnabled());
