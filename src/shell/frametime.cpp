@@ -79,4 +79,15 @@ std::optional<std::int32_t> frameAtTime(
     return low;
 }
 
+std::optional<double> framePeriodOf(std::int32_t length, const FrameTimeOf& timeOf)
+{
+    if (length < 2)
+        return std::nullopt;
+    const std::optional<double> first = timeOf(0);
+    const std::optional<double> last = timeOf(length - 1);
+    if (!first || !last || *last <= *first)
+        return std::nullopt;
+    return (*last - *first) / (length - 1);
+}
+
 } // namespace rira

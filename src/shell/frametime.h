@@ -38,6 +38,10 @@ FrameEntry parseFrameEntry(const QString& text);
 // Presentation time in seconds of a frame, or nothing (MediaPlayer::FrameTime).
 using FrameTimeOf = std::function<std::optional<double>(std::int32_t frame)>;
 
+// Seconds per frame over a video's whole length (its first to its last frame); none for a video of
+// fewer than two frames or whose times do not rise.
+std::optional<double> framePeriodOf(std::int32_t length, const FrameTimeOf& timeOf);
+
 // The last of frames 0..length-1 whose shown time is not later than `milliseconds`; nothing when
 // the video has no frames or the time lies before the first frame. Times rise with the frame.
 std::optional<std::int32_t> frameAtTime(

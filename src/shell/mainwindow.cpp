@@ -7,6 +7,7 @@
 #include "log/logwindow.h"
 #include "seams/dialogs.h"
 #include "textread.h"
+#include "trackmapcontroller.h"
 #include "video/mediaplayer.h"
 #include "video/videoview.h"
 
@@ -295,14 +296,12 @@ void frmMediaViewer::buildMenus()
     separator->setObjectName(QStringLiteral("mnuSeperator"));
     mnuExit = mnuFile->addAction(tr("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
-    buildCompareMenu();
 
     mnuEdit = bar->addMenu(tr("&Edit"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     mnuView = bar->addMenu(tr("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
-    buildTrackMapMenu();
-    buildSignReportMenu();
+    m_trackMap = new TrackMapController(this, mnuView, m_settings, m_state, viewerMoves());
     mnuSync = bar->addMenu(tr("&Sync"));
     mnuSync->setObjectName(QStringLiteral("mnuSync"));
     mnuPlayback = bar->addMenu(tr("&Playback"));

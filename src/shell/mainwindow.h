@@ -3,6 +3,7 @@
 #pragma once
 
 #include "track/showrecord.h"
+#include "viewermoves.h"
 #include "viewerstate.h"
 
 #include <QMainWindow>
@@ -33,11 +34,8 @@ class LogSession;
 class LogWindow;
 class MediaPlayer;
 class Settings;
-class TrackMapWindow;
-class SignReportWindow;
-class ComparisonWindow;
-struct FixationLog;
-struct ComparedPlace;
+class MeasuresController;
+class TrackMapController;
 class VideoView;
 struct TrackTimesResult;
 
@@ -150,31 +148,8 @@ private:
     void buildContinueActions();
     void continueLog();
 
-    // Track map (mainwindow_map.cpp).
-    void buildTrackMapMenu();
-    void openTrackMap();
-    void noteRecordShown(std::int32_t line);
-    void trackMapTrackLoaded();
-    void trackMapPostChosen();
-
-    // Sign report (mainwindow_signreport.cpp).
-    void buildSignReportMenu();
-    void openSignReport();
-    void signReportTrackLoaded();
-    void updateSignReport();
-    void showFixationChosenOnReport(std::int64_t startFrame, std::optional<std::int32_t> dataLine);
-    // Seconds per frame of the open video, over its whole length; none without a video.
-    std::optional<double> videoFramePeriod() const;
-    // The log being scored as fixations, as the measures take them.
-    FixationLog fixationsOfLog();
-
-    // Comparison with another scoring (mainwindow_compare.cpp).
-    void buildCompareMenu();
-    void compareWithLog();
-    void askCompareTolerance();
-    std::int32_t compareToleranceFrames() const;
-    void goToComparedPlace(const ComparedPlace& place);
-    void showLineChosenOnMap(std::int32_t line);
+    // What the panels (track map, sign report, comparison) may ask of the viewer.
+    ViewerMoves viewerMoves();
 
     // Helpers.
     DecimalSeparator decimalSeparator() const;
@@ -196,7 +171,6 @@ private:
     void noteShownFrame(std::int32_t shown);
     std::optional<std::int32_t> frameToStepFrom();
     void onGoToFrame();
-    void showKeyboardShortcuts();
 
     // What the viewer remembers between runs, the recent files, the position in the status bar
     // (mainwindow_settings.cpp).
@@ -308,16 +282,8 @@ private:
     std::unique_ptr<LogWindow> m_logWindow; // goes before the session whose document it shows
     QLabel* m_journalWarning = nullptr; // shown while logged lines are not yet safe on disk
 
-    QAction* mnuTrackMap = nullptr;
-    TrackMapWindow* m_trackMap = nullptr; // made at its first opening
-    std::int32_t m_shownLine = 0; // the record ShowRecord showed last
-
-    QAction* mnuSignReport = nullptr;
-    SignReportWindow* m_signReport = nullptr; // made at its first opening
-    QAction* mnuCompareWithLog = nullptr;
-    QAction* mnuCompareTolerance = nullptr;
-    ComparisonWindow* m_comparison = nullptr; // made at the first comparison
-    std::optional<std::vector<QString>> m_passedPosts; // of the loaded track, worked out once
+    TrackMapController* m_trackMap = nullptr; // View > Track Map
+    MeasuresController* m_measures = nullptr; // View > Sign Report, File > Compare With Log
 
     QMenu* mnuTrack = nullptr;
     QMenu* mnuRecentVideos = nullptr;
@@ -334,7 +300,7 @@ private:
     // The commands whose Ctrl keys act from the log window too.
     std::vector<QAction*> m_logWindowKeys;
     QLabel* lblPosition = nullptr;
-    QDialog* m_shortcutsWindow = nullptr;
+    class ShortcutsWindow* m_shortcutsWindow = nullptr; // made at its first opening
     // Sees the application's key and drop events for this window; goes first when the window does.
     std::unique_ptr<QObject> m_eventHook;
 };

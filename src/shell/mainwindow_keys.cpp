@@ -4,8 +4,10 @@
 #include "mainwindow.h"
 
 #include "frametime.h"
+#include "keytext.h"
 #include "log/logwindow.h"
 #include "seams/dialogs.h"
+#include "shortcutswindow.h"
 #include "textread.h"
 #include "video/mediaplayer.h"
 #include "video/videoview.h"
@@ -79,34 +81,6 @@ namespace {
         return QKeyCombination(e->modifiers() & ~Qt::KeypadModifier, Qt::Key(e->key()));
     }
 
-    // A key that would type or move the cursor in a text box: no Ctrl, Alt or Meta, and not a
-    // function or page key. Such keys act outside the text boxes only.
-    bool isPlainKey(QKeyCombination k)
-    {
-        if (k.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return false;
-        const int key = k.key();
-        return !(key >= Qt::Key_F1 && key <= Qt::Key_F35) && key != Qt::Key_PageUp && key != Qt::Key_PageDown
-            && key != Qt::Key_Escape;
-    }
-
-    QString withoutMnemonic(QString text)
-    {
-        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-        text.replace(QStringLiteral("&&"), QStringLiteral("&"));
-        if (text.endsWith(QStringLiteral("...")))
-            text.chop(3);
-        return text;
-    }
-
-    QString keysText(const QList<QKeySequence>& keys)
-    {
-        QStringList names;
-        for (const QKeySequence& k : keys)
-            names << k.toString(QKeySequence::NativeText);
-        return names.join(QStringLiteral(", "));
-    }
-
 } // namespace
 
 void frmMediaViewer::buildKeys()
@@ -150,8 +124,8 @@ void frmMediaViewer::buildKeys()
     // Log Data's key with Shift: the fixation just logged ends at the frame shown.
     QAction* endFixation = command(mnuEdit, "mnuEndFixation", tr("&End Fixation"),
         { K(Qt::CTRL | Qt::SHIFT | Qt::Key_Return), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter) }, nullptr);
-    endFixation->setToolTip(
-        tr("Ends the last logged fixation at the current frame (%1)").arg(keysText(endFixation->shortcuts())));
+    endFixation->setToolTip(tr("Ends the last logged fixation at the current frame (%1)")
+                                .arg(keysText(endFixation->shortcuts())));
     connect(endFixation, &QAction::triggered, this, &frmMediaViewer::onEndFixation);
     command(mnuEdit, "mnuFixationNext", tr("Fixation &Up"), { K(Qt::Key_Plus) }, cmdFixationNext);
     command(mnuEdit, "mnuFixationBack", tr("Fixation &Down"), { K(Qt::Key_Minus) }, cmdFixationBack);
@@ -208,10 +182,14 @@ void frmMediaViewer::buildKeys()
         = command(mnuHelp, "mnuKeyboardShortcuts", tr("&Keyboard Shortcuts"), { K(Qt::Key_F1) }, nullptr);
     mnuHelp->removeAction(shortcuts);
     mnuHelp->insertAction(mnuAVIView, shortcuts);
-    connect(shortcuts, &QAction::triggered, this, &frmMediaViewer::showKeyboardShortcuts);
+    connect(shortcuts, &QAction::triggered, this, [this] {
+        if (!m_shortcutsWindow)
+            m_shortcutsWindow = new ShortcutsWindow(menuBar(), this);
+        m_shortcutsWindow->showFromMenus();
+    });
 
-    m_logWindowKeys = { findChild<QAction*>(QStringLiteral("mnuLogData")), endFixation, saveLog, mnuUndoLogLine,
-        mnuRedoLogLine, mnuPlayPause };
+    m_logWindowKeys = { findChild<QAction*>(QStringLiteral("mnuLogData")), endFixation, saveLog,
+        mnuUndoLogLine, mnuRedoLogLine, mnuPlayPause };
 
     // Each button's tooltip names its keys.
     std::vector<QAbstractButton*> buttons;
@@ -297,7 +275,8 @@ bool frmMediaViewer::filterKeys(QObject* watched, QEvent* event)
     const QKeySequence unshifted(combination.key());
     for (const QAction* action : findChildren<QAction*>()) {
         // Windows of their own (the track map) keep their keys to themselves.
-        if (const auto* owner = qobject_cast<const QWidget*>(action->parent()); owner && owner->window() != this)
+        if (const auto* owner = qobject_cast<const QWidget*>(action->parent());
+            owner && owner->window() != this)
             continue;
         if (action->shortcuts().contains(sequence)
             || (shiftedSign && action->shortcuts().contains(unshifted))) {
@@ -422,65 +401,6 @@ void frmMediaViewer::onGoToFrame()
         return;
     }
     showFrame(*frame);
-}
-
-void frmMediaViewer::showKeyboardShortcuts()
-{
-    if (!m_shortcutsWindow) {
-        m_shortcutsWindow = new QDialog(this);
-        m_shortcutsWindow->setObjectName(QStringLiteral("frmKeyboardShortcuts"));
-        m_shortcutsWindow->setWindowTitle(tr("Keyboard Shortcuts - %1").arg(QString::fromLatin1(kAppTitle)));
-        auto* table = new QTableWidget(0, 4, m_shortcutsWindow);
-        table->setObjectName(QStringLiteral("tblShortcuts"));
-        table->setHorizontalHeaderLabels({ tr("Key"), tr("Command"), tr("Menu"), tr("Where") });
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->verticalHeader()->hide();
-        table->horizontalHeader()->setStretchLastSection(true);
-        auto* layout = new QVBoxLayout(m_shortcutsWindow);
-        layout->addWidget(table);
-        m_shortcutsWindow->resize(620, 520);
-    }
-
-    // Built from the menus as they are now, so that every command with a key is listed.
-    struct Row {
-        QString key, command, menu, where;
-    };
-    std::vector<Row> rows;
-    std::function<void(const QMenu*, const QString&)> collect = [&](const QMenu* menu, const QString& path) {
-        for (const QAction* action : menu->actions()) {
-            if (action->menu()) {
-                collect(action->menu(), path + QStringLiteral(" > ") + withoutMnemonic(action->text()));
-                continue;
-            }
-            for (const QKeySequence& key : action->shortcuts()) {
-                const bool plain = !key.isEmpty() && isPlainKey(key[0]);
-                rows.push_back({ key.toString(QKeySequence::NativeText), withoutMnemonic(action->text()),
-                    path, plain ? tr("outside a text box") : tr("anywhere") });
-            }
-        }
-    };
-    for (const QAction* top : menuBar()->actions()) {
-        if (top->menu())
-            collect(top->menu(), withoutMnemonic(top->text()));
-    }
-    rows.push_back({ QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText), tr("Log Data"),
-        QString(), tr("in the Memo box") });
-    rows.push_back({ QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText),
-        tr("Focus to the picture"), QString(), tr("in a text box") });
-
-    auto* table = m_shortcutsWindow->findChild<QTableWidget*>(QStringLiteral("tblShortcuts"));
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const Row& row = rows[static_cast<std::size_t>(r)];
-        const QString cells[] = { row.key, row.command, row.menu, row.where };
-        for (int c = 0; c < 4; ++c)
-            table->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
-    table->resizeColumnsToContents();
-    m_shortcutsWindow->show();
-    m_shortcutsWindow->raise();
-    m_shortcutsWindow->activateWindow();
 }
 
 } // namespace rira

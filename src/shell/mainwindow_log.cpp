@@ -3,13 +3,15 @@
 // bar show what it says. The fixation number's buttons are the window's own.
 #include "mainwindow.h"
 
+#include "frametime.h"
 #include "log/logdocument.h"
 #include "log/logentry.h"
 #include "log/logline.h"
 #include "log/logsession.h"
 #include "log/logwindow.h"
-#include "video/mediaplayer.h"
+#include "measurescontroller.h"
 #include "textread.h"
+#include "video/mediaplayer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,18 +49,23 @@ void frmMediaViewer::buildLogActions()
     mnuRedoLogLine->setObjectName(QStringLiteral("mnuRedoLogLine"));
     mnuRedoLogLine->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
 
+    m_log = std::make_unique<LogSession>(
+        m_dialogs, this, QDir(m_dataFolder).filePath(QStringLiteral("recovery")));
+    m_measures = new MeasuresController(
+        this, mnuFile, mnuView, m_dialogs, m_settings, m_state, *m_log, viewerMoves());
+
     mnuExportCsv = new QAction(tr("&Export Log as CSV..."), this);
     mnuExportCsv->setObjectName(QStringLiteral("mnuExportCsv"));
     mnuExportCsv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     mnuFile->insertAction(findChild<QAction*>(QStringLiteral("mnuSeperator")), mnuExportCsv);
 
-    m_log = std::make_unique<LogSession>(m_dialogs, this, QDir(m_dataFolder).filePath(QStringLiteral("recovery")));
     m_logWindow = std::make_unique<LogWindow>();
     m_logWindow->attach(&m_log->document());
 
     m_journalWarning = new QLabel(tr("Logged lines NOT yet safe on disk"), this);
     m_journalWarning->setObjectName(QStringLiteral("journalWarning"));
-    m_journalWarning->setStyleSheet(QStringLiteral("QLabel { color: white; background: #b00020; padding: 0 6px; }"));
+    m_journalWarning->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: #b00020; padding: 0 6px; }"));
     statusBar()->addPermanentWidget(m_journalWarning);
     m_journalWarning->hide();
 
@@ -68,11 +75,11 @@ void frmMediaViewer::buildLogActions()
     connect(m_log.get(), &LogSession::status, this, &frmMediaViewer::setStatus);
     connect(m_log.get(), &LogSession::openChanged, this, &frmMediaViewer::onLogOpenChanged);
     connect(m_log.get(), &LogSession::linesChanged, this, &frmMediaViewer::updateLogActions);
-    connect(m_log.get(), &LogSession::safetyChanged, m_journalWarning, [this](bool safe) { m_journalWarning->setVisible(!safe); });
+    connect(m_log.get(), &LogSession::safetyChanged, m_journalWarning,
+        [this](bool safe) { m_journalWarning->setVisible(!safe); });
     connect(m_log.get(), &LogSession::showRequested, this, &frmMediaViewer::showLogWindow);
-    connect(m_logWindow.get(), &LogWindow::hiddenByUser, this, [this] {
-        setStatus(tr("The fixation log stays open; File > Show Fixation Log shows it again."));
-    });
+    connect(m_logWindow.get(), &LogWindow::hiddenByUser, this,
+        [this] { setStatus(tr("The fixation log stays open; File > Show Fixation Log shows it again.")); });
     buildContinueActions();
     updateLogActions();
 }
@@ -110,11 +117,12 @@ void frmMediaViewer::showLogWindow()
     // Some window systems activate a newly shown window all the same; the keyboard goes back then.
     // Only the first change of the focus counts, and only for a moment.
     auto first = std::make_shared<QMetaObject::Connection>();
-    *first = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, scoring, first](QWindow* focused) {
-        disconnect(*first);
-        if (focused && focused == m_logWindow->windowHandle() && scoring)
-            scoring->activateWindow();
-    });
+    *first
+        = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, scoring, first](QWindow* focused) {
+              disconnect(*first);
+              if (focused && focused == m_logWindow->windowHandle() && scoring)
+                  scoring->activateWindow();
+          });
     QTimer::singleShot(kActivationWatchMs, this, [first] { disconnect(*first); });
 }
 
@@ -138,7 +146,7 @@ void frmMediaViewer::WriteLogLine()
         decimalSeparator(),
         QDateTime::currentDateTime(),
         &m_state.signPostTable,
-        videoFramePeriod(),
+        framePeriodOf(m_state.lngVideoFrames, [this](std::int32_t f) { return m_player.FrameTime(f); }),
     });
 }
 
@@ -175,9 +183,15 @@ void frmMediaViewer::endSession()
     close();
 }
 
-void frmMediaViewer::onFixationBackClicked() { stepFixation(FixationDown); }
+void frmMediaViewer::onFixationBackClicked()
+{
+    stepFixation(FixationDown);
+}
 
-void frmMediaViewer::onFixationNextClicked() { stepFixation(FixationUp); }
+void frmMediaViewer::onFixationNextClicked()
+{
+    stepFixation(FixationUp);
+}
 
 void frmMediaViewer::stepFixation(std::int16_t (*step)(std::int16_t))
 {

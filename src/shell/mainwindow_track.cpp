@@ -1,15 +1,21 @@
 // The window's track handlers: load a track file, show a record, step and search.
 #include "mainwindow.h"
 
+#include "frametime.h"
 #include "geo/geodesy.h"
 #include "geo/signposts.h"
+#include "inputblock.h"
 #include "log/logsession.h"
+#include "measurescontroller.h"
 #include "seams/dialogs.h"
+#include "sync/follow.h"
+#include "textread.h"
 #include "track/navigation.h"
 #include "track/trackreader.h"
-#include "inputblock.h"
-#include "textread.h"
+#include "trackmapcontroller.h"
+#include "video/mediaplayer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -24,7 +30,10 @@
 namespace rira {
 
 namespace {
-    QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+    QString fromStd(const std::string& s)
+    {
+        return QString::fromStdString(s);
+    }
 } // namespace
 
 void frmMediaViewer::onLoadDataClicked()
@@ -69,7 +78,8 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
         const QString why = result.error ? QString::fromLocal8Bit(result.error->message().c_str())
                                          : tr("the file could not be read");
         m_dialogs.message(this, QString::fromLatin1(kAppTitle),
-            tr("The file is not a GPS track and was not loaded:\n%1\n\nThe track shown before is kept.").arg(why),
+            tr("The file is not a GPS track and was not loaded:\n%1\n\nThe track shown before is kept.")
+                .arg(why),
             Dialogs::Icon::Warning);
         return false;
     }
@@ -81,8 +91,8 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
     txtCurrentData->setText(m_state.strDataFile);
     ShowRecord(1, ShowRecordMode::Full);
     m_state.blnSignPostChosen = false;
-    trackMapTrackLoaded();
-    signReportTrackLoaded();
+    m_trackMap->trackLoaded();
+    m_measures->trackLoaded();
     for (QPushButton* b : { cmdBackData, cmdNextData, cmdSyncData, cmdLatSearch, cmdLongSearch, cmdTimeSearch,
              cmdDistance, cmdRecordData })
         b->setEnabled(true);
@@ -104,10 +114,11 @@ void frmMediaViewer::ShowRecord(std::int32_t line, ShowRecordMode mode)
     }
     txtLatitude->setText(fromStd(texts.latitude));
     txtLongitude->setText(fromStd(texts.longitude));
-    txtGPSTime->setText(QString::fromLatin1(texts.gpsTime.data(), static_cast<qsizetype>(texts.gpsTime.size())));
+    txtGPSTime->setText(
+        QString::fromLatin1(texts.gpsTime.data(), static_cast<qsizetype>(texts.gpsTime.size())));
     if (mode == ShowRecordMode::Full)
         txtDistance->clear();
-    noteRecordShown(line);
+    m_trackMap->recordShown(line);
 }
 
 void frmMediaViewer::onBackClicked()
@@ -172,7 +183,7 @@ void frmMediaViewer::onSignPostChosen()
         m_state.dblSignLat = m_state.signPostTable.dblSignPostLat[static_cast<std::size_t>(*slot)];
         m_state.dblSignLong = m_state.signPostTable.dblSignPostLong[static_cast<std::size_t>(*slot)];
     }
-    trackMapPostChosen();
+    m_trackMap->postChosen();
 }
 
 void frmMediaViewer::onDistanceClicked()
@@ -193,6 +204,44 @@ void frmMediaViewer::onDistanceClicked()
     const double recordLong = DdmmToDegrees(m_state.trackTable.longitude(line));
     const double distance = GreatCircleDistance(recordLat, recordLong, signLat, signLong);
     txtDistance->setText(fromStd(formatDistance(distance, decimalSeparator())) + QStringLiteral(" m"));
+}
+
+ViewerMoves frmMediaViewer::viewerMoves()
+{
+    ViewerMoves moves;
+    moves.showRecord = [this](std::int32_t line) { ShowRecord(line, ShowRecordMode::Full); };
+    moves.showFrame = [this](std::int32_t frame) {
+        const QString at = QString::number(frame);
+        m_player.PlayFrames(m_state.strVideoFile, at, at);
+    };
+    moves.chooseSignPost = [this](const QString& post) {
+        for (int i = 0; i < lstSignPost->count(); ++i) {
+            if (lstSignPost->itemText(i).startsWith(post + QLatin1Char(' '))) {
+                lstSignPost->setCurrentIndex(i);
+                onSignPostChosen();
+                return;
+            }
+        }
+    };
+    moves.chosenPostSlot = [this]() -> std::optional<int> {
+        if (!m_state.blnSignPostChosen)
+            return std::nullopt;
+        return SignPostTable::slotOf(latin1(lstSignPost->currentText()));
+    };
+    moves.frameOfLine = [this](std::int32_t line) {
+        // By the GPS clock when the video follows that, else one record per 3 frames from the anchor.
+        return mnuFollowGpsTime && mnuFollowGpsTime->isChecked()
+            ? FirstFrameOfLine(
+                line, m_state.lngVideoFrames, [this](std::int32_t f) { return followedLine(f); })
+            : FrameOfLine(m_state.lngSyncLine, m_state.lngSyncFrame, line, m_state.intRecordCount,
+                m_state.lngVideoFrames);
+    };
+    moves.framePeriod = [this] {
+        return framePeriodOf(
+            m_state.lngVideoFrames, [this](std::int32_t f) { return m_player.FrameTime(f); });
+    };
+    moves.setStatus = [this](const QString& text) { setStatus(text); };
+    return moves;
 }
 
 } // namespace rira
