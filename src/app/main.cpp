@@ -2,7 +2,7 @@
 // riradurid report ...: the study table of CSV logs, without a window (reportcommand.h).
 // riradurid agree ...: the agreement of two scorings, without a window (agreecommand.h).
 #include "agreecommand.h"
-#include "commandline.h"
+#include "shell/commandline.h"
 #include "reportcommand.h"
 #include "seams/settings.h"
 #include "shell/mainwindow.h"

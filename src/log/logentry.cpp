@@ -1,8 +1,9 @@
 #include "log/logentry.h"
 
 #include "geo/geodesy.h"
-#include "measures/glances.h"
+#include "track/kinematics.h"
 #include "track/numbertext.h"
+#include "track/postdistance.h"
 #include "track/tracktable.h"
 
 namespace rira {

@@ -94,7 +94,7 @@ LogEnd MakeLogEnd(const LogEntry& entry, const LogEndSource& source);
 // The structured values of a Log Data. The distance is read from its text ("0243.61 m" is 243.61);
 // the real line, GPS time and coordinates are those of the record at the data line (read as the
 // window reads a data line), latitude and longitude converted from DDMM.MMMMM to degrees; the start
-// distance and speed are computed from that record (measures/glances.h).
+// distance and speed are computed from that record (track/kinematics.h, track/postdistance.h).
 LogEntry MakeLogEntry(const LogEntrySource& source);
 
 // The time as ISO 8601 with milliseconds and its offset ("2026-12-16T02:50:12.123+01:00").

@@ -3,7 +3,7 @@
 // is, so that the log file's lines are those Log Data wrote.
 #include "log/logentry.h"
 #include "log/logsession.h"
-#include "measures/glances.h"
+#include "track/postdistance.h"
 
 #include <QFileInfo>
 

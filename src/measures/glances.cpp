@@ -14,43 +14,11 @@ namespace rira {
 
 namespace {
 
-    constexpr double kSecondsPerHour = 3600.0;
-    constexpr double kMetresPerKilometre = 1000.0;
-    constexpr std::int64_t kHalfDayMillis = kMillisPerDay / 2;
-
     // A glance being built while walking the fixations in time order.
     struct OpenGlance {
         Glance glance;
         bool open = false;
     };
-
-    bool hasCoordinates(double lat, double lon)
-    {
-        return lat != 0.0 || lon != 0.0;
-    }
-
-    struct PostPlace {
-        double latitude; // decimal degrees
-        double longitude;
-    };
-
-    std::optional<PostPlace> placeOf(const SignPostTable& posts, const QString& post)
-    {
-        for (const std::string_view text : SignPostTable::listTexts()) {
-            if (SignPostNumber(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) != post)
-                continue;
-            const std::optional<int> slot = SignPostTable::slotOf(text);
-            if (!slot)
-                return std::nullopt;
-            const auto index = static_cast<std::size_t>(*slot);
-            const double lat = posts.dblSignPostLat[index];
-            const double lon = posts.dblSignPostLong[index];
-            if (!hasCoordinates(lat, lon))
-                return std::nullopt;
-            return PostPlace { DdmmToDegrees(lat), DdmmToDegrees(lon) };
-        }
-        return std::nullopt;
-    }
 
 } // namespace
 
@@ -192,32 +160,6 @@ DriveMeasures MeasureDrive(const FixationLog& log, const std::vector<QString>& p
     return drive;
 }
 
-QString SignPostNumber(const QString& listText)
-{
-    return listText.left(2);
-}
-
-std::vector<QString> SignPostNumbers()
-{
-    std::vector<QString> numbers;
-    for (const std::string_view text : SignPostTable::listTexts())
-        numbers.push_back(
-            SignPostNumber(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
-    return numbers;
-}
-
-std::optional<double> DistanceToPost(
-    const TrackTable& track, std::int32_t line, const SignPostTable& posts, const QString& post)
-{
-    if (line < 1 || line > track.count())
-        return std::nullopt;
-    const std::optional<PostPlace> place = placeOf(posts, post);
-    if (!place)
-        return std::nullopt;
-    return GreatCircleDistance(DdmmToDegrees(track.latitude(line)), DdmmToDegrees(track.longitude(line)),
-        place->latitude, place->longitude);
-}
-
 std::vector<QString> PassedPosts(const TrackTable& track, const SignPostTable& posts)
 {
     std::vector<QString> passed;
@@ -229,7 +171,7 @@ std::vector<QString> PassedPosts(const TrackTable& track, const SignPostTable& p
         lons[static_cast<std::size_t>(line - 1)] = DdmmToDegrees(track.longitude(line));
     }
     for (const QString& post : SignPostNumbers()) {
-        const std::optional<PostPlace> place = placeOf(posts, post);
+        const std::optional<PostPlace> place = PostPlaceOf(posts, post);
         if (!place)
             continue;
         for (std::size_t i = 0; i < lats.size(); ++i) {
@@ -241,30 +183,6 @@ std::vector<QString> PassedPosts(const TrackTable& track, const SignPostTable& p
         }
     }
     return passed;
-}
-
-std::optional<double> SpeedAtRecord(const TrackTable& track, std::int32_t line)
-{
-    const std::int32_t count = track.count();
-    if (line < 1 || line > count || count < 2)
-        return std::nullopt;
-    const std::int32_t before = std::max(1, line - 1);
-    const std::int32_t after = std::min(count, line + 1);
-    const std::int32_t t0 = track.gpsTimeOfDay(before);
-    const std::int32_t t1 = track.gpsTimeOfDay(after);
-    if (t0 == kNoGpsTime || t1 == kNoGpsTime)
-        return std::nullopt;
-    std::int64_t millis = static_cast<std::int64_t>(t1) - t0;
-    // A drive past midnight: the later record's time of day is smaller by more than half a day.
-    if (millis < -kHalfDayMillis)
-        millis += kMillisPerDay;
-    if (millis <= 0)
-        return std::nullopt;
-    const double metres
-        = GreatCircleDistance(DdmmToDegrees(track.latitude(before)), DdmmToDegrees(track.longitude(before)),
-            DdmmToDegrees(track.latitude(after)), DdmmToDegrees(track.longitude(after)));
-    const double seconds = static_cast<double>(millis) / kMillisPerSecond;
-    return metres / seconds * kSecondsPerHour / kMetresPerKilometre;
 }
 
 } // namespace rira

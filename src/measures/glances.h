@@ -35,13 +35,12 @@
 //   post (great-circle distance). A post without coordinates is never passed.
 // - Per drive: the number of sign posts the track passes, how many of those were looked at, and the
 //   total time on signs, the sum of the total glance times of every post.
-// - Speed at a record. The vehicle's speed at record r is the great-circle distance between the
-//   records around it divided by the time between their GPS times: records r − 1 and r + 1, or r and
-//   its one neighbour at either end of the track (a central difference where possible). Empty when a
-//   time does not read or the two times are equal.
+// - Speed at a record: see track/kinematics.h.
 #pragma once
 
 #include "measures/fixations.h"
+#include "track/kinematics.h"
+#include "track/postdistance.h"
 
 #include <QString>
 
@@ -106,23 +105,7 @@ std::vector<std::size_t> TimeOrder(const std::vector<Fixation>& fixations);
 DriveMeasures MeasureDrive(const FixationLog& log, const std::vector<QString>& posts,
     double glanceGapSeconds = kDefaultGlanceGapSeconds);
 
-// The two-character numbers of the table's posts, in list order ("01", "02", ... "19").
-std::vector<QString> SignPostNumbers();
-
-// The two-character number of a list text ("04 - State" is "04"); "" for "".
-QString SignPostNumber(const QString& listText);
-
-// The great-circle distance in metres from record `line` (1-based) of `track` to the post of list
-// text number `post`; empty when the line is not a record of the track, or the post is not in the
-// table or has no coordinates.
-std::optional<double> DistanceToPost(
-    const TrackTable& track, std::int32_t line, const SignPostTable& posts, const QString& post);
-
 // The posts of the table that the track passes (see Passed above), in list order.
 std::vector<QString> PassedPosts(const TrackTable& track, const SignPostTable& posts);
-
-// The vehicle's speed in km/h at record `line` (see Speed at a record above); empty when the line is
-// not a record, the track has one record, or the times do not allow it.
-std::optional<double> SpeedAtRecord(const TrackTable& track, std::int32_t line);
 
 } // namespace rira

@@ -4,7 +4,7 @@
 #include "folderdialogs.h"
 #include "log/logdocument.h"
 #include "log/logsession.h"
-#include "log/logwindow.h"
+#include "logwindow.h"
 #include "seams/dialogs.h"
 #include "textread.h"
 #include "trackmapcontroller.h"

@@ -5,7 +5,7 @@
 
 #include "frametime.h"
 #include "keytext.h"
-#include "log/logwindow.h"
+#include "logwindow.h"
 #include "seams/dialogs.h"
 #include "shortcutswindow.h"
 #include "textread.h"

@@ -8,7 +8,7 @@
 #include "log/logentry.h"
 #include "log/logline.h"
 #include "log/logsession.h"
-#include "log/logwindow.h"
+#include "logwindow.h"
 #include "measurescontroller.h"
 #include "textread.h"
 #include "video/mediaplayer.h"

@@ -1,6 +1,6 @@
 // The viewer's command line: Qt's own options are taken as a Qt program takes them, --help and
 // --version need no display, and file names that are no valid text still open their files.
-#include "commandline.h"
+#include "shell/commandline.h"
 #include "programrun.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "log/logfile.h"
 #include "log/logline.h"
-#include "log/logwindow.h"
+#include "shell/logwindow.h"
 #include "seams/dialogs.h"
 #include "ziptestreader.h"
 

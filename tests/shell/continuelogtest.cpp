@@ -5,7 +5,7 @@
 #include "logfixture.h"
 
 #include "log/logdocument.h"
-#include "log/logwindow.h"
+#include "shell/logwindow.h"
 #include "seams/settings.h"
 
 #include <QAction>

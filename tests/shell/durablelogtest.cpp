@@ -5,7 +5,7 @@
 
 #include "log/journal.h"
 #include "log/logdocument.h"
-#include "log/logwindow.h"
+#include "shell/logwindow.h"
 
 #include <QAction>
 #include <QDir>

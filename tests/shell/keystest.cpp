@@ -3,7 +3,7 @@
 #include "windowfixture.h"
 
 #include "log/logdocument.h"
-#include "log/logwindow.h"
+#include "shell/logwindow.h"
 
 #include <QAction>
 #include <QApplication>

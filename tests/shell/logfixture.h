@@ -6,7 +6,7 @@
 #include "windowfixture.h"
 
 #include "log/logdocument.h"
-#include "log/logwindow.h"
+#include "shell/logwindow.h"
 
 #include <QApplication>
 

@@ -14,7 +14,7 @@
 //   continue PATH  File > Continue Log..., answering its file dialog with PATH
 #include "fakes.h"
 #include "log/logdocument.h"
-#include "log/logwindow.h"
+#include "shell/logwindow.h"
 #include "seams/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/sessionend.h"

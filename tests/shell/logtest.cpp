@@ -2,7 +2,7 @@
 #include "logfixture.h"
 
 #include "log/logdocument.h"
-#include "log/logwindow.h"
+#include "shell/logwindow.h"
 
 #include <QAction>
 #include <QFile>

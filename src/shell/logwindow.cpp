@@ -1,4 +1,4 @@
-#include "log/logwindow.h"
+#include "logwindow.h"
 
 #include "log/logdocument.h"
 
