@@ -111,7 +111,7 @@ void frmMediaViewer::compareWithLog()
         refuse(b.error);
         return;
     }
-    if (const QString why = CannotCompare(a, *b.log, nameA, pathB); !why.isEmpty()) {
+    if (const QString why = CannotCompare(a, *b.log, nameA, pathB, compareToleranceFrames()); !why.isEmpty()) {
         refuse(why);
         return;
     }
