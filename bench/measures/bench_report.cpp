@@ -11,7 +11,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +94,77 @@ void BM_ReportStudy(benchmark::State& state)
 }
 BENCHMARK(BM_ReportStudy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
+// One study log of 200 MB (about 900,000 lines of one long drive): the report reads it as a stream and
+// keeps its fixations, not its text. The peak memory is the process's largest resident size.
+constexpr qint64 kBigLogBytes = qint64 { 200 } << 20;
+
+struct BigLog {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("big.csv"));
+    BigLog()
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        f.write(kHeader);
+        QByteArray chunk;
+        for (int i = 0; f.size() + chunk.size() < kBigLogBytes; ++i) {
+            const int post = (i / 4) % 18;
+            const qint64 frame = 100 + qint64 { i } * 9;
+            const qint64 end = frame + 3 + i % 5;
+            chunk += QByteArray(kPosts[post]) + "," + QByteArray::number(1 + i % 4) + ","
+                + QByteArray::number(300.0 - i % 40 * 5.25, 'f', 2) + "," + QByteArray::number(frame) + ","
+                + QByteArray::number(frame * 0.04, 'f', 2) + "," + QByteArray::number(frame / 3 + 1) + ","
+                + QByteArray::number(frame / 3 + 2) + ",12:00:03.0,44.79548,92.91924,"
+                + (i % 10 == 0 ? "\"looked back, \"\"twice\"\"\"" : "")
+                + ",drive.avi,track.dat,2026-12-16T14:50:12.123+01:00," + QByteArray::number(end) + ","
+                + QByteArray::number(end * 0.04, 'f', 2) + "," + QByteArray::number(end / 3 + 1) + ","
+                + QByteArray::number(300.0 - i % 40 * 5.25, 'f', 2) + ","
+                + QByteArray::number(290.0 - i % 40 * 5.25, 'f', 2) + ","
+                + QByteArray::number((end - frame + 1) * 0.04, 'f', 2) + ",51.3\r\n";
+            if (chunk.size() > (1 << 20)) {
+                f.write(chunk);
+                chunk.clear();
+            }
+        }
+        f.write(chunk);
+    }
+};
+
+double g_bigLogPeakMegabytes = 0.0;
+
+void BM_ReportOne200MbLog(benchmark::State& state)
+{
+    static BigLog log;
+    static Study study; // its track
+    QFile::remove(log.dir.filePath(QStringLiteral("track.dat")));
+    QFile::copy(
+        study.dir.filePath(QStringLiteral("track.dat")), log.dir.filePath(QStringLiteral("track.dat")));
+    const QByteArray program = RIRA_PROGRAM;
+    const QByteArray out = QFile::encodeName(log.dir.filePath(QStringLiteral("study.csv")));
+    const QByteArray in = QFile::encodeName(log.path);
+    for (auto _ : state) {
+        // Spawned and waited for directly, so that the resident size is this run's alone.
+        char* argv[] = { const_cast<char*>(program.constData()), const_cast<char*>("report"),
+            const_cast<char*>("--out"), const_cast<char*>(out.constData()), const_cast<char*>(in.constData()),
+            nullptr };
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start the program");
+            return;
+        }
+        int status = 0;
+        struct rusage usage { };
+        if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the report failed");
+            return;
+        }
+        g_bigLogPeakMegabytes
+            = std::max(g_bigLogPeakMegabytes, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+}
+BENCHMARK(BM_ReportOne200MbLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,6 +173,9 @@ int main(int argc, char** argv)
     return rira::bench::RunWithMedians(argc, argv, [](const rira::bench::MedianReporter& reporter) {
         const double ms = reporter.time("BM_ReportStudy");
         std::printf("report_study_1000_logs: %.2f s\n", ms / 1000.0);
-        return ms > 0.0;
+        const double big = reporter.time("BM_ReportOne200MbLog");
+        std::printf("report_one_200mb_log: %.2f s\n", big / 1000.0);
+        std::printf("report_one_200mb_log_peak_memory: %.0f MB\n", g_bigLogPeakMegabytes);
+        return ms > 0.0 && big > 0.0;
     });
 }

@@ -1,8 +1,8 @@
 #include "agreecommand.h"
 
 #include "agreeinput.h"
+#include "commandfiles.h"
 #include "log/csvwriter.h"
-#include "log/durablefile.h"
 #include "measures/agreement.h"
 #include "measures/agreementcsv.h"
 #include "measures/csvfixations.h"
@@ -26,8 +26,9 @@ namespace {
         std::fprintf(stderr, "riradurid agree: %s\n", text.toLocal8Bit().constData());
     }
 
-    // Standard output, or the named file written atomically.
-    bool deliver(const QByteArray& bytes, const QString& file)
+    // Standard output, or the file named by exactly `file` (see CommandArguments) written atomically.
+    bool deliver(const QByteArray& bytes, const QString& file, const CommandArguments* arguments = nullptr,
+        const LinkFolder* links = nullptr)
     {
         if (file.isEmpty()) {
             if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout)
@@ -38,10 +39,10 @@ namespace {
             }
             return true;
         }
-        const FileWriteResult written = WriteFileDurably(file, bytes);
-        if (!written.ok)
-            say(QStringLiteral("%1: cannot write: %2").arg(file, written.error));
-        return written.ok;
+        const QString why = WriteFileByBytes(arguments->bytes(file), bytes, links->forArgument(-1));
+        if (!why.isEmpty())
+            say(QStringLiteral("%1: cannot write: %2").arg(arguments->shown(file), why));
+        return why.isEmpty();
     }
 
     QString helpText()
@@ -99,15 +100,18 @@ namespace {
         QString error;
         QString warning;
     };
-    Compared compareFiles(const QString& pathA, const QString& pathB, const AgreementOptions& options)
+    Compared compareFiles(
+        const CsvLogSource& fileA, const CsvLogSource& fileB, const AgreementOptions& options)
     {
-        const LoadedLog a = LoadCsvLogWithTrack(pathA);
+        const LoadedLog a = LoadCsvLogWithTrack(fileA);
         if (!a.log)
             return { std::nullopt, a.error, {} };
-        const LoadedLog b = LoadCsvLogWithTrack(pathB);
+        const LoadedLog b = LoadCsvLogWithTrack(fileB);
         if (!b.log)
             return { std::nullopt, b.error, {} };
-        if (const QString why = CannotCompare(*a.log, *b.log, pathA, pathB); !why.isEmpty())
+        if (const QString why
+            = CannotCompare(*a.log, *b.log, fileA.shown, fileB.shown, options.toleranceFrames);
+            !why.isEmpty())
             return { std::nullopt, why, {} };
         QStringList notes;
         for (const QString& note : { a.note, b.note, CompareWarning(*a.log, *b.log) }) {
@@ -117,10 +121,26 @@ namespace {
         return { CompareScorings(*a.log, *b.log, options), {}, notes.join(QStringLiteral("; ")) };
     }
 
-    int runPair(const QString& pathA, const QString& pathB, const AgreementOptions& options,
+    // What the command line gives: the arguments by their bytes, and where stand-in names go.
+    struct Given {
+        const CommandArguments& arguments;
+        const LinkFolder& links;
+    };
+
+    int runPair(const Given& given, const QStringList& logs, const AgreementOptions& options,
         const QString& csv, const QString& signs)
     {
-        const Compared c = compareFiles(pathA, pathB, options);
+        std::vector<CsvLogSource> sources;
+        for (qsizetype i = 0; i < logs.size(); ++i) {
+            const InputFile file
+                = InputFileOfBytes(given.arguments.bytes(logs[i]), given.links.forArgument(i));
+            if (!file.error.isEmpty()) {
+                say(file.error);
+                return kFailed;
+            }
+            sources.emplace_back(file.path, file.shown, file.folder);
+        }
+        const Compared c = compareFiles(sources[0], sources[1], options);
         if (!c.agreement) {
             say(c.error);
             return kFailed;
@@ -128,21 +148,30 @@ namespace {
         if (!c.warning.isEmpty())
             say(QStringLiteral("note: ") + c.warning);
         // The files first, so that the figures are printed only when everything was written.
-        if (!csv.isEmpty() && !deliver(DisagreementsCsv(*c.agreement), csv))
+        if (!csv.isEmpty() && !deliver(DisagreementsCsv(*c.agreement), csv, &given.arguments, &given.links))
             return kFailed;
-        if (!signs.isEmpty() && !deliver(SignsSideBySideCsv(*c.agreement), signs))
+        if (!signs.isEmpty()
+            && !deliver(SignsSideBySideCsv(*c.agreement), signs, &given.arguments, &given.links))
             return kFailed;
         return deliver(AgreementFiguresText(*c.agreement), {}) ? 0 : kFailed;
     }
 
-    int runStudy(const QString& pairsPath, const AgreementOptions& options, const QString& out)
+    int runStudy(
+        const Given& given, const QString& pairsArgument, const AgreementOptions& options, const QString& out)
     {
-        const PairList pairs = ReadPairList(pairsPath);
+        const InputFile pairsFile
+            = InputFileOfBytes(given.arguments.bytes(pairsArgument), given.links.forArgument(0));
+        if (!pairsFile.error.isEmpty()) {
+            say(pairsFile.error);
+            return kFailed;
+        }
+        const QString& pairsPath = pairsFile.shown;
+        const PairList pairs = ReadPairList(pairsFile.path, pairsFile.shown);
         if (!pairs.error.isEmpty()) {
             say(pairs.error);
             return kFailed;
         }
-        const QDir folder = QFileInfo(pairsPath).absoluteDir();
+        const QDir folder(pairsFile.folder);
         QByteArray table = CsvRow(StudyColumns({ QStringLiteral("a"), QStringLiteral("b") }));
         bool failed = false;
         for (const LogPair& pair : pairs.pairs) {
@@ -159,7 +188,7 @@ namespace {
         // Nothing half-done: a study with a pair that failed writes no table.
         if (failed)
             return kFailed;
-        return deliver(table, out) ? 0 : kFailed;
+        return deliver(table, out, &given.arguments, &given.links) ? 0 : kFailed;
     }
 
 } // namespace
@@ -169,8 +198,10 @@ int RunAgreeCommand(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("riradurid"));
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeAt(1); // "agree"
+    // File names are the bytes given, text or not.
+    const CommandArguments given(argc, argv, 2);
+    const LinkFolder links;
+    const QStringList arguments = given.texts();
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption help(
@@ -210,14 +241,14 @@ int RunAgreeCommand(int argc, char** argv)
             say(QStringLiteral("--study takes no log names and no --signs; see riradurid agree --help"));
             return kBadUsage;
         }
-        return runStudy(parser.value(studyOption), options, parser.value(csvOption));
+        return runStudy({ given, links }, parser.value(studyOption), options, parser.value(csvOption));
     }
     if (logs.size() != 2) {
         say(QStringLiteral("needs two CSV logs, A and B (%1 given); see riradurid agree --help")
                 .arg(logs.size()));
         return kBadUsage;
     }
-    return runPair(logs[0], logs[1], options, parser.value(csvOption), parser.value(signsOption));
+    return runPair({ given, links }, logs, options, parser.value(csvOption), parser.value(signsOption));
 }
 
 } // namespace rira

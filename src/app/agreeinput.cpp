@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 namespace rira {
 
 namespace {
@@ -125,15 +127,24 @@ PairList ReadPairListBytes(QByteArrayView bytes, const QString& name)
     return list;
 }
 
-PairList ReadPairList(const QString& path)
+PairList ReadPairList(const QString& path, const QString& name)
 {
+    // Only a regular file is opened: a named pipe would wait for a writer for good.
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return { {},
+            QStringLiteral("%1: cannot be read: %2")
+                .arg(name,
+                    S_ISDIR(st.st_mode)        ? QStringLiteral("it is a folder")
+                        : S_ISFIFO(st.st_mode) ? QStringLiteral("it is a named pipe, not a regular file")
+                                               : QStringLiteral("it is not a regular file")) };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return { {}, QStringLiteral("%1: cannot be opened: %2").arg(path, file.errorString()) };
+        return { {}, QStringLiteral("%1: cannot be opened: %2").arg(name, file.errorString()) };
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return { {}, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()) };
-    return ReadPairListBytes(bytes, path);
+        return { {}, QStringLiteral("%1: cannot be read: %2").arg(name, file.errorString()) };
+    return ReadPairListBytes(bytes, name);
 }
 
 } // namespace rira

@@ -26,6 +26,8 @@ struct PairList {
 // other columns ignored), one pair of log names a row. An empty cell, a row of the wrong length or a
 // list without pairs is refused with the line.
 PairList ReadPairListBytes(QByteArrayView bytes, const QString& name);
-PairList ReadPairList(const QString& path);
+// The list in the file at `path` (a regular file only: a named pipe is refused, not waited on), named
+// `name` in messages.
+PairList ReadPairList(const QString& path, const QString& name);
 
 } // namespace rira

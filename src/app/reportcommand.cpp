@@ -1,9 +1,9 @@
 #include "reportcommand.h"
 
+#include "commandfiles.h"
 #include "studytable.h"
 
 #include "log/csvwriter.h"
-#include "log/durablefile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,9 +25,12 @@ namespace {
           "each CSV log this program wrote (exported, or kept beside a saved log).\n"
           "\n"
           "A fixation from frame s to frame e lasts (e - s + 1) frame periods; one without an end lasts\n"
-          "one. A glance is a run of fixations on one sign post, each starting no later than the glance\n"
-          "gap after the end of the one before, with no fixation on anything else between; it lasts from\n"
-          "the start of its first fixation to the end of its last.\n"
+          "one. A glance is a run of fixations on one sign post, in time order with no fixation on\n"
+          "anything else between, each starting no later than the glance gap after the latest end of the\n"
+          "glance so far; it lasts from the start of its first fixation to that latest end (a fixation\n"
+          "inside a longer one neither ends nor shortens it). What is timed is the dwell time: from the\n"
+          "first fixation's start, without the move of the gaze towards the post that ISO 15007 counts\n"
+          "in a glance.\n"
           "  passed                 the track comes within 200 m of the post (empty: track unreadable)\n"
           "  looked_at, fixations   any fixation on the post; how many\n"
           "  glances                how many glances\n"
@@ -70,10 +73,9 @@ int RunReportCommand(int argc, char** argv)
     parser.addPositionalArgument(
         QStringLiteral("LOG.csv"), QStringLiteral("CSV logs, one or more."), QStringLiteral("LOG.csv..."));
 
-    QStringList arguments { QFile::decodeName(argv[0]) };
-    for (int i = 2; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
-    if (!parser.parse(arguments)) {
+    // File names are the bytes given, text or not.
+    const CommandArguments arguments(argc, argv, 2);
+    if (!parser.parse(arguments.texts())) {
         say(parser.errorText() + QStringLiteral("; see riradurid report --help"));
         return kExitUsage;
     }
@@ -101,11 +103,20 @@ int RunReportCommand(int argc, char** argv)
         return kExitUsage;
     }
 
+    // Stand-in names for files whose own names are no valid text; gone when the command ends.
+    const LinkFolder links;
     PassedPostsCache tracks;
     QByteArray table = CsvRow(StudyTableColumns());
     bool failed = false;
-    for (const QString& logPath : logs) {
-        const LoadedLog loaded = LoadCsvLogWithTrack(logPath, &tracks);
+    for (qsizetype i = 0; i < logs.size(); ++i) {
+        const InputFile file = InputFileOfBytes(arguments.bytes(logs[i]), links.forArgument(i));
+        if (!file.error.isEmpty()) {
+            say(file.error);
+            failed = true;
+            continue;
+        }
+        const QString& logPath = file.shown;
+        const LoadedLog loaded = LoadCsvLogWithTrack({ file.path, file.shown, file.folder }, &tracks);
         if (!loaded.log) {
             say(loaded.error);
             failed = true;
@@ -122,9 +133,9 @@ int RunReportCommand(int argc, char** argv)
 
     if (parser.isSet(out)) {
         const QString path = parser.value(out);
-        const FileWriteResult written = WriteFileDurably(path, table);
-        if (!written.ok) {
-            say(QStringLiteral("%1: cannot be written: %2").arg(path, written.error));
+        if (const QString why = WriteFileByBytes(arguments.bytes(path), table, links.forArgument(-1));
+            !why.isEmpty()) {
+            say(QStringLiteral("%1: cannot be written: %2").arg(arguments.shown(path), why));
             return kExitFailed;
         }
         return 0;

@@ -2,7 +2,9 @@
 // may hold commas, doubled quotes and line breaks), UTF-8 with or without a byte-order mark, CRLF or
 // LF line ends. Columns are found by their header names, so a table whose columns were reordered or
 // added to by another program still reads. A log is read exactly or refused with the line and column
-// at fault.
+// at fault: every number column (the fixation number and the data line included) holds a number or
+// nothing, and frame numbers lie between 0 and 2^31. One reader serves every command that reads a log:
+// the report, the agreement and Continue Log.
 #pragma once
 
 #include "log/csvwriter.h"
@@ -13,8 +15,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
+
+class QIODevice;
 
 namespace rira {
 
@@ -54,7 +59,25 @@ struct CsvLogReadResult {
     std::optional<CsvLogError> error; // set: `lines` is empty
 };
 
-// Reads a whole CSV log. `name` is the file named in errors.
+// How a log read as a stream ended: whether it has the columns of fixation ends, or why it was
+// refused (then the lines handed over so far are to be dropped).
+struct CsvLogStreamResult {
+    bool hasEndColumns = false;
+    std::optional<CsvLogError> error;
+};
+
+// Takes each line of a log as it is read, and whether the log has the columns of fixation ends.
+using CsvLogLineSink = std::function<void(CsvLogLine&& line, bool hasEndColumns)>;
+
+// Reads a CSV log from `device` a chunk at a time, handing each line to `take` as soon as it is read
+// and checked: the reader holds one row, not the file, so that a caller that keeps only what it needs
+// of each line reads a log of any size in memory of that size. `name` is the file named in errors.
+CsvLogStreamResult ReadCsvLogStream(QIODevice& device, const QString& name, const CsvLogLineSink& take);
+
+// The same from the file at `path`; a file that cannot be opened or read is refused naming it.
+CsvLogStreamResult ReadCsvLogFileStream(const QString& path, const CsvLogLineSink& take);
+
+// Reads a whole CSV log, its lines kept. `name` is the file named in errors.
 CsvLogReadResult ReadCsvLogBytes(QByteArrayView bytes, const QString& name);
 
 // Reads the file at `path`; a file that cannot be opened or read is refused naming it.

@@ -21,20 +21,25 @@ namespace {
         return items;
     }
 
-    // The frames [s, e + 1) a fixation covers; one frame without an end.
-    std::int64_t lastFrame(const Fixation& f)
+    // The frames [s, e + 1) a fixation covers; one frame without an end. In double, which holds
+    // every frame number a log can have exactly and cannot overflow at e + 1.
+    double lastFrame(const Fixation& f)
     {
-        return f.endFrame.value_or(f.startFrame);
+        return static_cast<double>(f.endFrame.value_or(f.startFrame));
+    }
+
+    double lengthOf(const Fixation& f)
+    {
+        return lastFrame(f) + 1.0 - static_cast<double>(f.startFrame);
     }
 
     double intersectionOverUnion(const Fixation& a, const Fixation& b)
     {
-        const std::int64_t lengthA = lastFrame(a) + 1 - a.startFrame;
-        const std::int64_t lengthB = lastFrame(b) + 1 - b.startFrame;
-        const std::int64_t common = std::max<std::int64_t>(
-            0, std::min(lastFrame(a), lastFrame(b)) + 1 - std::max(a.startFrame, b.startFrame));
-        const std::int64_t either = lengthA + lengthB - common;
-        return either > 0 ? static_cast<double>(common) / static_cast<double>(either) : 0.0;
+        const double common = std::max(0.0,
+            std::min(lastFrame(a), lastFrame(b)) + 1.0
+                - static_cast<double>(std::max(a.startFrame, b.startFrame)));
+        const double either = lengthOf(a) + lengthOf(b) - common;
+        return either > 0 ? common / either : 0.0;
     }
 
     // Every post of the table in list order, then the others either log names, ascending.
@@ -97,11 +102,23 @@ Agreement CompareScorings(const FixationLog& a, const FixationLog& b, const Agre
     r.fixationsA = a.fixations.size();
     r.fixationsB = b.fixations.size();
 
-    r.matching = MatchFixations(matchItems(a), matchItems(b), r.toleranceFrames);
+    const std::vector<MatchItem> itemsA = matchItems(a);
+    const std::vector<MatchItem> itemsB = matchItems(b);
+    std::optional<Matching> matching = MatchFixations(itemsA, itemsB, r.toleranceFrames);
     const std::size_t all = r.fixationsA + r.fixationsB;
-    if (all > 0)
+    if (matching) {
+        r.matching = std::move(*matching);
+    } else {
+        // Logs CannotCompare refuses: nothing is paired, and F1 says why.
+        for (std::size_t i = 0; i < a.fixations.size(); ++i)
+            r.matching.onlyA.push_back(i);
+        for (std::size_t i = 0; i < b.fixations.size(); ++i)
+            r.matching.onlyB.push_back(i);
+        r.f1.note = MatchRefusal(itemsA, itemsB, r.toleranceFrames);
+    }
+    if (matching && all > 0)
         r.f1.value = 2.0 * static_cast<double>(r.matching.pairs.size()) / static_cast<double>(all);
-    else
+    else if (matching)
         r.f1.note = QStringLiteral("neither log has a fixation");
 
     std::vector<double> offsets;
@@ -112,9 +129,7 @@ Agreement CompareScorings(const FixationLog& a, const FixationLog& b, const Agre
         const Fixation& fb = b.fixations[p.b];
         offsets.push_back(static_cast<double>(fb.startFrame - fa.startFrame));
         if (fa.endFrame && fb.endFrame) {
-            const std::int64_t lengthA = *fa.endFrame - fa.startFrame + 1;
-            const std::int64_t lengthB = *fb.endFrame - fb.startFrame + 1;
-            durationDifferences.push_back(static_cast<double>(lengthB - lengthA));
+            durationDifferences.push_back(lengthOf(fb) - lengthOf(fa));
             overlaps.push_back(intersectionOverUnion(fa, fb));
         }
     }
@@ -240,8 +255,14 @@ Agreement CompareScorings(const FixationLog& a, const FixationLog& b, const Agre
     return r;
 }
 
-QString CannotCompare(const FixationLog& a, const FixationLog& b, const QString& nameA, const QString& nameB)
+QString CannotCompare(const FixationLog& a, const FixationLog& b, const QString& nameA, const QString& nameB,
+    std::int32_t toleranceFrames)
 {
+    // A log of no line names no video: that it has no fixation is what is wrong with it.
+    for (const auto& [log, name] : { std::pair { &a, &nameA }, std::pair { &b, &nameB } }) {
+        if (log->fixations.empty())
+            return QStringLiteral("%1 has no logged fixation").arg(*name);
+    }
     const QString videoA = QFileInfo(a.videoFile).fileName();
     const QString videoB = QFileInfo(b.videoFile).fileName();
     if (videoA != videoB) {
@@ -249,14 +270,14 @@ QString CannotCompare(const FixationLog& a, const FixationLog& b, const QString&
             .arg(nameA, nameB, a.videoFile, b.videoFile);
     }
     for (const auto& [log, name] : { std::pair { &a, &nameA }, std::pair { &b, &nameB } }) {
-        if (log->fixations.empty())
-            return QStringLiteral("%1 has no logged fixation").arg(*name);
         if (std::all_of(log->fixations.begin(), log->fixations.end(),
                 [](const Fixation& f) { return f.signPost.isEmpty(); }))
             return QStringLiteral("%1 has no fixation on a sign post (all %2 lines are without one)")
                 .arg(*name)
                 .arg(log->fixations.size());
     }
+    if (const QString why = MatchRefusal(matchItems(a), matchItems(b), toleranceFrames); !why.isEmpty())
+        return QStringLiteral("%1 and %2 cannot be matched: %3").arg(nameA, nameB, why);
     return {};
 }
 

@@ -117,13 +117,16 @@ struct Agreement {
     std::vector<Disagreement> disagreements; // in frame order
 };
 
-// Compares two scorings (see the definitions above). Neither log is changed.
+// Compares two scorings (see the definitions above). Neither log is changed. Logs CannotCompare
+// refuses for their matching get no pairs and an F1 without a value that says why.
 Agreement CompareScorings(const FixationLog& a, const FixationLog& b, const AgreementOptions& options = {});
 
-// Why two logs cannot be compared, or "" when they can: the videos differ (by file name; the folders
-// may differ between two analysts' machines), a log has no fixation, or a log's fixations are all
-// without a sign post. `nameA` and `nameB` name the logs in the message.
-QString CannotCompare(const FixationLog& a, const FixationLog& b, const QString& nameA, const QString& nameB);
+// Why two logs cannot be compared, or "" when they can: a log has no fixation (a log of only its
+// header), the videos differ (by file name; the folders may differ between two analysts' machines),
+// a log's fixations are all without a sign post, or their fixations pile up too densely to be
+// matched exactly (see MatchRefusal). `nameA` and `nameB` name the logs in the message.
+QString CannotCompare(const FixationLog& a, const FixationLog& b, const QString& nameA, const QString& nameB,
+    std::int32_t toleranceFrames = kDefaultMatchToleranceFrames);
 
 // A note for logs of one video that were scored against different track files, or "".
 QString CompareWarning(const FixationLog& a, const FixationLog& b);

@@ -10,44 +10,102 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 
 namespace rira {
 
 namespace {
 
-    // The frame period of a log and how many frames it was measured over.
-    struct Period {
-        double seconds = 0.0;
-        std::int64_t frames = 0;
-    };
-
-    std::optional<Period> periodOf(const std::vector<CsvLogLine>& lines)
-    {
-        std::optional<Period> best;
-        auto offer = [&best](double seconds, std::int64_t frames) {
-            if (frames > 0 && seconds > 0.0 && std::isfinite(seconds) && (!best || frames > best->frames))
-                best = Period { seconds / static_cast<double>(frames), frames };
-        };
-        const CsvLogLine* earliest = nullptr;
-        const CsvLogLine* latest = nullptr;
-        for (const CsvLogLine& line : lines) {
+    // The fixations of a log built a line at a time, so that a log read as a stream is kept only as
+    // its fixations: what a line holds beyond them is dropped as soon as it is read.
+    class FixationLogBuilder {
+    public:
+        void add(const CsvLogLine& line, bool hasEndColumns)
+        {
+            if (m_log.fixations.empty()) {
+                m_log.videoFile = line.entry.videoFile;
+                m_log.dataFile = line.entry.dataFile;
+            }
             if (line.durationSeconds)
-                offer(*line.durationSeconds, line.endFrame.value_or(line.videoFrame) - line.videoFrame + 1);
-            if (!line.entry.videoTimeSeconds)
-                continue;
-            if (!earliest || line.videoFrame < earliest->videoFrame)
-                earliest = &line;
-            if (!latest || line.videoFrame > latest->videoFrame)
-                latest = &line;
+                offer(*line.durationSeconds,
+                    framesOf(line.videoFrame, line.endFrame.value_or(line.videoFrame)) + 1.0);
+            if (line.entry.videoTimeSeconds) {
+                const Timed timed { line.videoFrame, *line.entry.videoTimeSeconds };
+                if (!m_earliest || timed.frame < m_earliest->frame)
+                    m_earliest = timed;
+                if (!m_latest || timed.frame > m_latest->frame)
+                    m_latest = timed;
+            }
+            Fixation f;
+            f.signPost = shared(SignPostNumber(line.entry.signPost));
+            f.fixation = shared(line.entry.fixation);
+            f.startFrame = line.videoFrame;
+            f.endFrame = line.endFrame;
+            bool isNumber = false;
+            const int dataLine = line.entry.dataLine.toInt(&isNumber);
+            if (isNumber)
+                f.startDataLine = dataLine;
+            f.endDataLine = line.endDataLine;
+            if (hasEndColumns) {
+                f.startDistanceMetres = line.startDistanceMetres;
+                f.endDistanceMetres = line.endDistanceMetres;
+            } else {
+                f.startDistanceMetres = line.entry.distanceMetres;
+            }
+            f.startSpeedKmh = line.startSpeedKmh;
+            m_log.fixations.push_back(std::move(f));
         }
-        if (earliest && latest && latest->videoFrame > earliest->videoFrame)
-            offer(*latest->entry.videoTimeSeconds - *earliest->entry.videoTimeSeconds,
-                latest->videoFrame - earliest->videoFrame);
-        // A single frame's time from the start of the video, when nothing better is there.
-        if (!best && latest && latest->videoFrame > 0)
-            offer(*latest->entry.videoTimeSeconds, latest->videoFrame);
-        return best;
-    }
+
+        FixationLogResult finish(const QString& name)
+        {
+            if (m_earliest && m_latest && m_latest->frame > m_earliest->frame)
+                offer(m_latest->seconds - m_earliest->seconds, framesOf(m_earliest->frame, m_latest->frame));
+            // A single frame's time from the start of the video, when nothing better is there.
+            if (!m_best && m_latest && m_latest->frame > 0)
+                offer(m_latest->seconds, static_cast<double>(m_latest->frame));
+            if (!m_log.fixations.empty() && !m_best)
+                return { std::nullopt,
+                    CsvLogError { name, 0, 0, {},
+                        QStringLiteral(
+                            "the video's frame period cannot be told: no line has a duration_s, and no "
+                            "two lines at different frames have a video_time_s") } };
+            for (Fixation& f : m_log.fixations)
+                f.framePeriodSeconds = m_best->seconds;
+            return { std::move(m_log), std::nullopt };
+        }
+
+    private:
+        // The frame period of a log and how many frames it was measured over.
+        struct Period {
+            double seconds = 0.0;
+            double frames = 0;
+        };
+        struct Timed {
+            std::int64_t frame;
+            double seconds;
+        };
+
+        // Frames from `from` to `to`, in double: no frame number can make it overflow.
+        static double framesOf(std::int64_t from, std::int64_t to)
+        {
+            return static_cast<double>(to) - static_cast<double>(from);
+        }
+
+        void offer(double seconds, double frames)
+        {
+            if (frames > 0 && seconds > 0.0 && std::isfinite(seconds) && (!m_best || frames > m_best->frames))
+                m_best = Period { seconds / frames, frames };
+        }
+
+        // One copy of each text many lines share (a post's number, a fixation number).
+        QString shared(const QString& text) { return *m_texts.insert(text).first; }
+
+        FixationLog m_log;
+        std::optional<Period> m_best;
+        std::optional<Timed> m_earliest; // the first line at the earliest frame with a video time
+        std::optional<Timed> m_latest; // ... at the latest
+        std::set<QString> m_texts;
+    };
 
 } // namespace
 
@@ -55,48 +113,32 @@ FixationLogResult FixationLogOfCsv(const CsvLogReadResult& read, const QString& 
 {
     if (read.error)
         return { std::nullopt, read.error };
-    FixationLog log;
-    if (!read.lines.empty()) {
-        log.videoFile = read.lines.front().entry.videoFile;
-        log.dataFile = read.lines.front().entry.dataFile;
-    }
-    const std::optional<Period> period = periodOf(read.lines);
-    if (!read.lines.empty() && !period)
-        return { std::nullopt,
-            CsvLogError { name, 0, 0, {},
-                QStringLiteral(
-                    "the video's frame period cannot be told: no line has a duration_s, and no two "
-                    "lines at different frames have a video_time_s") } };
-    log.fixations.reserve(read.lines.size());
-    for (const CsvLogLine& line : read.lines) {
-        Fixation f;
-        f.signPost = SignPostNumber(line.entry.signPost);
-        f.fixation = line.entry.fixation;
-        f.startFrame = line.videoFrame;
-        f.endFrame = line.endFrame;
-        bool isNumber = false;
-        const int dataLine = line.entry.dataLine.toInt(&isNumber);
-        if (isNumber)
-            f.startDataLine = dataLine;
-        f.endDataLine = line.endDataLine;
-        if (read.hasEndColumns) {
-            f.startDistanceMetres = line.startDistanceMetres;
-            f.endDistanceMetres = line.endDistanceMetres;
-        } else {
-            f.startDistanceMetres = line.entry.distanceMetres;
-        }
-        f.startSpeedKmh = line.startSpeedKmh;
-        f.framePeriodSeconds = period->seconds;
-        log.fixations.push_back(std::move(f));
-    }
-    return { std::move(log), std::nullopt };
+    FixationLogBuilder builder;
+    for (const CsvLogLine& line : read.lines)
+        builder.add(line, read.hasEndColumns);
+    return builder.finish(name);
+}
+
+FixationLogResult FixationLogOfCsvFile(const QString& path)
+{
+    FixationLogBuilder builder;
+    const CsvLogStreamResult read = ReadCsvLogFileStream(
+        path, [&builder](CsvLogLine&& line, bool hasEndColumns) { builder.add(line, hasEndColumns); });
+    if (read.error)
+        return { std::nullopt, read.error };
+    return builder.finish(path);
 }
 
 QString TrackPathOfLog(const QString& dataFile, const QString& logPath)
 {
+    return TrackPathInFolder(dataFile, QFileInfo(logPath).absolutePath());
+}
+
+QString TrackPathInFolder(const QString& dataFile, const QString& logFolderPath)
+{
     if (dataFile.isEmpty())
         return {};
-    const QDir logFolder = QFileInfo(logPath).absoluteDir();
+    const QDir logFolder(logFolderPath);
     const QString named = QDir::isAbsolutePath(dataFile) ? dataFile : logFolder.filePath(dataFile);
     if (QFileInfo::exists(named))
         return QFileInfo(named).absoluteFilePath();
@@ -116,15 +158,33 @@ PassedPostsResult PassedPostsOfTrackFile(const QString& trackPath)
     return { PassedPosts(*track.table, posts), {} };
 }
 
-LoadedLog LoadCsvLogWithTrack(const QString& path, PassedPostsCache* cache)
+CsvLogSource::CsvLogSource(const QString& logPath)
+    : path(logPath)
+    , shown(logPath)
+    , folder(QFileInfo(logPath).absolutePath())
 {
-    FixationLogResult read = FixationLogOfCsv(ReadCsvLogFile(path), path);
-    if (!read.log)
+}
+
+CsvLogSource::CsvLogSource(QString logPath, QString shownName, QString logFolder)
+    : path(std::move(logPath))
+    , shown(std::move(shownName))
+    , folder(std::move(logFolder))
+{
+}
+
+LoadedLog LoadCsvLogWithTrack(const CsvLogSource& source, PassedPostsCache* cache)
+{
+    const QString& path = source.shown;
+    FixationLogResult read = FixationLogOfCsvFile(source.path);
+    if (!read.log) {
+        if (read.error)
+            read.error->file = source.shown;
         return { std::nullopt, read.error ? read.error->message() : path + QStringLiteral(": cannot be read"),
             {}, {}, {} };
+    }
     LoadedLog loaded { std::move(read.log), {}, {}, {}, {} };
     FixationLog& log = *loaded.log;
-    loaded.trackPath = TrackPathOfLog(log.dataFile, path);
+    loaded.trackPath = TrackPathInFolder(log.dataFile, source.folder);
     if (loaded.trackPath.isEmpty()) {
         loaded.note = QStringLiteral("%1 names no track file").arg(path);
         return loaded;

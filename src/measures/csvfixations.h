@@ -27,9 +27,15 @@ struct FixationLogResult {
 // is left for the caller (trackRead false).
 FixationLogResult FixationLogOfCsv(const CsvLogReadResult& read, const QString& name);
 
+// The same from the file at `path`, read as a stream: the memory taken grows with the log's fixations,
+// not with its text.
+FixationLogResult FixationLogOfCsvFile(const QString& path);
+
 // The track a log names: as written, relative to the log's folder when relative, or else a file of
 // that name beside the log (a study folder copied to another machine). "" when the log names none.
 QString TrackPathOfLog(const QString& dataFile, const QString& logPath);
+// The same for a log in `logFolder`.
+QString TrackPathInFolder(const QString& dataFile, const QString& logFolder);
 
 // The built-in sign posts a track file passes, or why the track cannot be read.
 struct PassedPostsResult {
@@ -49,8 +55,19 @@ struct LoadedLog {
     QString note; // said beside figures: that the log names no track, or why it cannot be read
 };
 
-// Reads a CSV log and, when its track can be read, the sign posts the track passes (trackRead true).
-// With a cache, each track is read once.
-LoadedLog LoadCsvLogWithTrack(const QString& path, PassedPostsCache* cache = nullptr);
+// A CSV log to load: the path it is opened by, how messages name it, and the folder where a track
+// named only by its file name is looked for (the log's own folder unless told).
+struct CsvLogSource {
+    QString path;
+    QString shown;
+    QString folder;
+
+    CsvLogSource(const QString& logPath); // NOLINT(google-explicit-constructor): a path is a source
+    CsvLogSource(QString logPath, QString shownName, QString logFolder);
+};
+
+// Reads a CSV log (as a stream: memory grows with its fixations, not its text) and, when its track can
+// be read, the sign posts the track passes (trackRead true). With a cache, each track is read once.
+LoadedLog LoadCsvLogWithTrack(const CsvLogSource& source, PassedPostsCache* cache = nullptr);
 
 } // namespace rira

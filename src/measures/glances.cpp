@@ -29,8 +29,9 @@ double FixationStartSeconds(const Fixation& f)
 
 double FixationEndSeconds(const Fixation& f)
 {
-    const std::int64_t last = f.endFrame.value_or(f.startFrame);
-    return static_cast<double>(last + 1) * f.framePeriodSeconds;
+    // In double: e + 1 of the largest 64-bit frame number would overflow.
+    const double last = static_cast<double>(f.endFrame.value_or(f.startFrame));
+    return (last + 1.0) * f.framePeriodSeconds;
 }
 
 double FixationDurationSeconds(const Fixation& f)

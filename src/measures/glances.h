@@ -3,10 +3,16 @@
 // `riradurid report` all take their numbers from these functions.
 //
 // Terms follow ISO 15007-1:2014 (Road vehicles — Measurement of driver visual behaviour with respect
-// to transport information and control systems): a glance is the maintaining of gaze on one area of
-// interest (here one sign post) from the moment it first lands there until it leaves; glance duration,
-// glance frequency (number of glances), total glance time and the count of glances longer than 2 s are
-// that standard's measures. First- and last-look distance are the distance-based measures used in
+// to transport information and control systems): glance duration, glance frequency (number of
+// glances), total glance time and the count of glances longer than 2 s are that standard's measures.
+// What is timed here is the dwell time, not quite the standard's glance: the standard times a glance
+// from the moment the gaze starts to move towards the area of interest (here one sign post), so that
+// it includes the transition into it, while a hand-scored fixation starts when the gaze has arrived.
+// A glance here is therefore the standard's glance less its transition (dwell time = glance duration −
+// transition time). The names keep the standard's words (glance, total_glance_s, ...), since the
+// scripts that read the study table use them. Where the saccades before the fixations are known (from
+// an eye tracker's export), their durations could be added as an option; the default stays the dwell
+// time of the scored fixations. First- and last-look distance are the distance-based measures used in
 // studies of sign legibility and conspicuity.
 //
 // Definitions:
@@ -21,7 +27,9 @@
 //   time order, where each fixation starts no later than the glance gap (default 300 ms) after the end
 //   of the glance so far (the latest end of its fixations). Any fixation between two fixations on the
 //   post — on another post or on no post — ends the glance, since the gaze left the post. A glance lasts
-//   from the start of its first fixation to the end of its last (the latest end), gaps included.
+//   from the start of its first fixation to the latest end of its fixations (not the end of the one
+//   that starts last), gaps included: a fixation nested inside a longer one neither ends the glance
+//   nor shortens it (frames 0–100, 10–20 and 40–45 at 30 frames per second are one glance of 101/30 s).
 // - Per sign post: looked at when at least one fixation is on it; the number of its fixations and
 //   of its glances; the first-look distance, the start distance of its earliest fixation; the
 //   last-look distance, the end distance of the fixation that ends last (its start distance when it has

@@ -45,10 +45,25 @@ struct Matching {
 //   (|x - y| is convex), so an optimal matching exists that keeps frame order. Per sign post the
 //   fixations are cut where the two logs together leave a gap of more than the tolerance (no pair
 //   can span it), and each piece is solved by dynamic programming over order-keeping matchings,
-//   maximising (pairs, -total offset) lexicographically; as for the alignment of two sequences
-//   (Needleman & Wunsch 1970), exact in O(|A piece| · |B piece|).
-// A negative tolerance is taken as 0.
-Matching MatchFixations(
+//   maximising (pairs, -total offset) lexicographically, as for the alignment of two sequences
+//   (Needleman & Wunsch 1970). Only the cells where a pair can be made are kept: for each fixation
+//   of A, the fixations of B whose starts lie within the tolerance of its start, plus one (a band
+//   along the diagonal, Ukkonen 1985), one byte each. Memory and time grow with the number of
+//   pairs that can be made, which for fixations that do not pile up on the same frames is linear
+//   in the log.
+// - A piece whose band would need more than kMaxMatchCells cells (thousands of fixations of one
+//   post within the tolerance of each other) is not matched: MatchRefusal says so.
+// A negative tolerance is taken as 0. Frame numbers may be any 64-bit values; no difference
+// overflows.
+inline constexpr std::size_t kMaxMatchCells = std::size_t { 1 } << 26;
+
+// Why the fixations cannot be matched exactly within kMaxMatchCells (naming the sign post and
+// frame of the densest piece), or "" when they can.
+QString MatchRefusal(
+    const std::vector<MatchItem>& a, const std::vector<MatchItem>& b, std::int32_t toleranceFrames);
+
+// The matching (see above); none exactly when MatchRefusal is not "".
+std::optional<Matching> MatchFixations(
     const std::vector<MatchItem>& a, const std::vector<MatchItem>& b, std::int32_t toleranceFrames);
 
 } // namespace rira

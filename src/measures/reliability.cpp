@@ -49,42 +49,56 @@ Figure IntraclassCorrelation21(const std::vector<std::vector<double>>& ratings)
         if (row.size() != k)
             return { std::nullopt, QStringLiteral("every item needs a value from every rater") };
     }
+    // Every value the same: no variance at all, so nothing to share.
+    const double first = ratings.front().front();
+    if (std::all_of(ratings.begin(), ratings.end(), [first](const std::vector<double>& row) {
+            return std::all_of(row.begin(), row.end(), [first](double x) { return x == first; });
+        }))
+        return { std::nullopt, QStringLiteral("every value is the same, so there is no variance to share") };
+
+    // The sums of squares from values centred on their grand mean, and the residual summed from
+    // its own terms (x − row mean − column mean + grand mean) rather than left over from a
+    // subtraction of totals: values that differ by a millionth of their size keep their digits.
     const double dn = static_cast<double>(n);
     const double dk = static_cast<double>(k);
-    double grand = 0;
-    std::vector<double> rowMean(n, 0.0);
-    std::vector<double> colMean(k, 0.0);
+    double sum = 0;
+    for (const auto& row : ratings) {
+        for (double x : row)
+            sum += x;
+    }
+    const double grand = sum / (dn * dk);
+    std::vector<double> rowMean(n, 0.0); // centred
+    std::vector<double> colMean(k, 0.0); // centred
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < k; ++j) {
-            grand += ratings[i][j];
-            rowMean[i] += ratings[i][j] / dk;
-            colMean[j] += ratings[i][j] / dn;
+            const double d = ratings[i][j] - grand;
+            rowMean[i] += d / dk;
+            colMean[j] += d / dn;
         }
     }
-    grand /= dn * dk;
-    double ssTotal = 0;
-    double ssRaw = 0;
-    for (const auto& row : ratings) {
-        for (double x : row) {
-            ssTotal += (x - grand) * (x - grand);
-            ssRaw += x * x;
-        }
-    }
-    // Equal values can leave rounding noise in place of a sum of squares of 0.
-    if (!(ssTotal > 1e-12 * ssRaw))
-        return { std::nullopt, QStringLiteral("every value is the same, so there is no variance to share") };
+    double centredMean = 0; // of the centred values: 0 but for rounding
+    for (double m : rowMean)
+        centredMean += m / dn;
     double ssRows = 0;
     for (double m : rowMean)
-        ssRows += dk * (m - grand) * (m - grand);
+        ssRows += dk * (m - centredMean) * (m - centredMean);
     double ssCols = 0;
     for (double m : colMean)
-        ssCols += dn * (m - grand) * (m - grand);
+        ssCols += dn * (m - centredMean) * (m - centredMean);
+    double ssResidual = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < k; ++j) {
+            const double e = (ratings[i][j] - grand) - rowMean[i] - colMean[j] + centredMean;
+            ssResidual += e * e;
+        }
+    }
     const double bms = ssRows / (dn - 1);
     const double jms = ssCols / (dk - 1);
-    const double ems = std::max(0.0, ssTotal - ssRows - ssCols) / ((dn - 1) * (dk - 1));
+    const double ems = ssResidual / ((dn - 1) * (dk - 1));
     const double denominator = bms + (dk - 1) * ems + dk * (jms - ems) / dn;
-    if (!(denominator > 0))
-        return { std::nullopt, QStringLiteral("every value is the same, so there is no variance to share") };
+    if (denominator == 0)
+        return { std::nullopt,
+            QStringLiteral("the values differ too little for their variance to be represented") };
     return { (bms - ems) / denominator, {} };
 }
 

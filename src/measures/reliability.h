@@ -53,7 +53,9 @@ Figure CohenKappa(const TwoByTwo& table);
 //   ICC(2,1) = (BMS − EMS) / (BMS + (k − 1) · EMS + k · (JMS − EMS) / n).
 // A systematic difference between raters lowers it (absolute agreement, not mere consistency).
 // `ratings[i][j]` is rater j's value for target i; every row has k ≥ 2 values. Undefined when n < 2
-// or when every value is the same (the denominator is 0).
+// or when every value is exactly the same (the denominator is 0); values that differ, however
+// little, have a value: the sums of squares are taken of the values centred on their grand mean,
+// the residual from its own terms, so that close values (1000.000 and 1000.0005 m) keep their digits.
 Figure IntraclassCorrelation21(const std::vector<std::vector<double>>& ratings);
 
 // Mean, sample standard deviation (divisor n − 1), the value of largest magnitude and the smallest

@@ -184,7 +184,7 @@ void MeasuresController::compareWithLog()
         refuse(b.error);
         return;
     }
-    if (const QString why = CannotCompare(a, *b.log, nameA, pathB); !why.isEmpty()) {
+    if (const QString why = CannotCompare(a, *b.log, nameA, pathB, compareToleranceFrames()); !why.isEmpty()) {
         refuse(why);
         return;
     }

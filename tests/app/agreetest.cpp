@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 namespace {
 
 ProgramRun agree(const QStringList& args, const QString& folder)
@@ -157,6 +161,10 @@ TEST_F(AgreeCommand, RefusesBadInputNamingItAndWritesNothing)
     QByteArray damaged = kLogB;
     damaged.replace(",199,", ",19x9,");
     write(QStringLiteral("damaged.csv"), damaged);
+    QByteArray slipped = kLogB;
+    slipped.replace("05 - Grape,1,", "05 - Grape,x1,");
+    write(QStringLiteral("slipped.csv"), slipped);
+    EXPECT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.csv"))).constData(), 0600), 0);
 
     struct Case {
         QStringList args;
@@ -174,7 +182,12 @@ TEST_F(AgreeCommand, RefusesBadInputNamingItAndWritesNothing)
         { { "a.csv", "damaged.csv" }, 1, "damaged.csv, line 3" },
         { { "a.csv", "other.csv" }, 1, "are logs of different videos: \"drive07.avi\" and \"drive08.avi\"" },
         { { "a.csv", "noposts.csv" }, 1, "no fixation on a sign post" },
-        { { "empty.csv", "b.csv" }, 1, "empty.csv" },
+        // A log of only its header is refused for having no fixation (it names no video either).
+        { { "empty.csv", "b.csv" }, 1, "empty.csv has no logged fixation" },
+        { { "a.csv", "empty.csv" }, 1, "empty.csv has no logged fixation" },
+        { { "a.csv", "slipped.csv" }, 1,
+            "slipped.csv, line 3, column 2 (fixation): \"x1\" is not a whole number" },
+        { { "a.csv", "pipe.csv" }, 1, "pipe.csv: cannot be read: it is a named pipe" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -185,6 +198,35 @@ TEST_F(AgreeCommand, RefusesBadInputNamingItAndWritesNothing)
         EXPECT_TRUE(run.text().isEmpty()) << run.text().toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("list.csv"))));
     }
+}
+
+// A log and an output named by bytes that are no UTF-8 text are read and written under exactly those
+// bytes, never under a name with U+FFFD.
+TEST_F(AgreeCommand, NamesThatAreNotTextAreReadAndWrittenExactly)
+{
+    write(QStringLiteral("b.csv"), kLogB);
+    write(QStringLiteral("drive.dat"), kTrack);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    std::FILE* f = std::fopen((folder + "/a-\xff.csv").constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(kLogA.constData(), 1, static_cast<std::size_t>(kLogA.size()), f);
+    std::fclose(f);
+
+    const ProgramRun run
+        = RunProgram({ QStringLiteral("exec \"$0\" agree --csv \"$(printf 'dis-\\377.csv')\" "
+                                      "\"$(printf 'a-\\377.csv')\" b.csv") },
+            dir.path(), true);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(figure(run.text(), QStringLiteral("matched")), QStringLiteral("3"));
+    std::FILE* written = std::fopen((folder + "/dis-\xff.csv").constData(), "rb");
+    ASSERT_NE(written, nullptr) << "the disagreements are written under the bytes given";
+    std::fclose(written);
+    EXPECT_EQ(
+        NamesInFolder(dir.path()), QList<QByteArray>({ "a-\xff.csv", "b.csv", "dis-\xff.csv", "drive.dat" }))
+        << "nothing under another name, no stand-in left";
+    // QTemporaryDir cannot remove names that are no text.
+    ::unlink((folder + "/a-\xff.csv").constData());
+    ::unlink((folder + "/dis-\xff.csv").constData());
 }
 
 TEST_F(AgreeCommand, StudyWritesOneRowPerPairOrNothing)

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -194,6 +197,89 @@ TEST_F(Report, WritesTheTableToAFile)
     EXPECT_EQ(noFolder.status, 1);
     EXPECT_TRUE(noFolder.err.contains(QStringLiteral("no/such/folder/study.csv: cannot be written")))
         << noFolder.err.toStdString();
+}
+
+// Names that are no UTF-8 text (copied from an old machine) are the files' names all the same: the log
+// is read and the table written under exactly the bytes given, never under a name with U+FFFD.
+TEST_F(Report, NamesThatAreNotTextAreReadAndWrittenExactly)
+{
+    const QByteArray folder = QFile::encodeName(dir.path());
+    {
+        std::FILE* f = std::fopen((folder + "/log-\xff\xfe.csv").constData(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(kLogA.constData(), 1, static_cast<std::size_t>(kLogA.size()), f);
+        std::fclose(f);
+    }
+    const ProgramRun run
+        = RunProgram({ QStringLiteral("exec \"$0\" report --out \"$(printf 'out-\\377.csv')\" "
+                                      "\"$(printf 'log-\\377\\376.csv')\"") },
+            dir.path(), true);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    std::FILE* written = std::fopen((folder + "/out-\xff.csv").constData(), "rb");
+    ASSERT_NE(written, nullptr) << "the table is written under the bytes given";
+    QByteArray table(1 << 16, '\0');
+    table.resize(
+        static_cast<qsizetype>(std::fread(table.data(), 1, static_cast<std::size_t>(table.size()), written)));
+    std::fclose(written);
+    EXPECT_EQ(rowOf(table, "log-\\xFF\\xFE.csv,drive-a.avi,drive-a.dat,04,").toStdString(),
+        "log-\\xFF\\xFE.csv,drive-a.avi,drive-a.dat,04,1,1,2,1,150.5,120,51.2,1.08,1.08,1.08,0,0")
+        << "the log named as given, its track found beside it";
+    EXPECT_EQ(NamesInFolder(dir.path()),
+        QList<QByteArray>({ "a.csv", "b.csv", "c.csv", "drive-a.dat", "log-\xff\xfe.csv", "out-\xff.csv" }))
+        << "nothing under another name, no stand-in left";
+
+    const ProgramRun missing = RunProgram(
+        { QStringLiteral("exec \"$0\" report \"$(printf 'gone-\\377.csv')\"") }, dir.path(), true);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("\"gone-\\xFF.csv\" is not valid text")))
+        << missing.err.toStdString();
+    // QTemporaryDir cannot remove names that are no text.
+    ::unlink((folder + "/log-\xff\xfe.csv").constData());
+    ::unlink((folder + "/out-\xff.csv").constData());
+}
+
+// A named pipe is refused at once, not waited on for a writer that never comes.
+TEST_F(Report, ANamedPipeIsRefused)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.csv"))).constData(), 0600), 0);
+    const ProgramRun run = report({ QStringLiteral("pipe.csv") }, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("pipe.csv: cannot be read: it is a named pipe")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+// Every number column is read as a number, and frames beyond what a video can have are damage: such
+// a log is refused with its line and column, not measured.
+TEST_F(Report, DamagedNumbersAreRefusedWithLineAndColumn)
+{
+    struct Case {
+        const char* what;
+        QByteArray from, to;
+        QString says;
+    };
+    const Case cases[] = {
+        { "a byte slipped into the fixation number", "04 - State,2,", "04 - State,x2,",
+            "line 3, column 2 (fixation): \"x2\" is not a whole number" },
+        { "a data line that is no number", ",4.68,11,", ",4.68,1l,",
+            "line 3, column 6 (data_line): \"1l\" is not a whole number" },
+        { "a frame near the end of 64 bits", ",117,", ",9223372036854775806,",
+            "line 3, column 4 (video_frame): the frame 9223372036854775806 is beyond what a video can have" },
+        // The row starts on line 3; its memo's line break puts the end frame on line 4.
+        { "an end frame beyond 2^31", ",126,5.04,", ",2147483649,5.04,",
+            "line 4, column 15 (end_frame): the frame 2147483649 is beyond what a video can have" },
+        { "a negative frame", ",117,", ",-117,", "line 3, column 4 (video_frame): the frame -117 is beyond" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray log = kLogA;
+        ASSERT_TRUE(log.contains(c.from));
+        write(QStringLiteral("damaged.csv"), log.replace(log.indexOf(c.from), c.from.size(), c.to));
+        const ProgramRun run = report({ QStringLiteral("damaged.csv") }, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.contains(QStringLiteral("damaged.csv, ") + c.says)) << run.err.toStdString();
+    }
 }
 
 TEST_F(Report, HelpAndWrongArgumentsWithoutADisplay)

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace rira {
 namespace {
 
@@ -27,8 +32,7 @@ namespace {
         e.memo = memo;
         e.videoFile = QStringLiteral("/data/drive, 7/run.avi");
         e.dataFile = QStringLiteral("/data/drive, 7/run.dat");
-        e.loggedAt
-            = QDateTime(QDate(2026, 12, 16), QTime(14, 50, 12, 123), QTimeZone(3600));
+        e.loggedAt = QDateTime(QDate(2026, 12, 16), QTime(14, 50, 12, 123), QTimeZone(3600));
         return e;
     }
 
@@ -41,7 +45,7 @@ namespace {
         entries[2].latitude.reset();
         entries[2].longitude.reset();
         entries[2].gpsTime.clear();
-        entries[2].dataLine = QStringLiteral("none");
+        entries[2].dataLine.clear();
         entries[2].loggedAt = QDateTime();
         const CsvLogReadResult read = ReadCsvLogBytes(LogCsvBytes(entries), QStringLiteral("log.csv"));
         ASSERT_FALSE(read.error) << read.error->message().toStdString();
@@ -133,6 +137,24 @@ namespace {
                 "log.csv, line 2, column 3 (distance_m): \"12,5\" is not a number" },
             { "a frame that is no whole number", kHeader + "\n04 - State,1,,100.5,4,12,,,,,,v.avi,d.dat,\n",
                 2, 4, "log.csv, line 2, column 4 (video_frame): \"100.5\" is not a whole number" },
+            // Every number column is read as a number: a byte slipped into the fixation number or the
+            // data line is damage, as in any other number.
+            { "a fixation number that is no number",
+                kHeader + "\n04 - State,x2,,100,4,12,,,,,,v.avi,d.dat,\n", 2, 2,
+                "log.csv, line 2, column 2 (fixation): \"x2\" is not a whole number" },
+            { "a data line that is no number", kHeader + "\n04 - State,1,,100,4,none,,,,,,v.avi,d.dat,\n", 2,
+                6, "log.csv, line 2, column 6 (data_line): \"none\" is not a whole number" },
+            // Frames beyond 2^31 (up to the end of 64 bits) are refused, so no difference of frames
+            // can overflow.
+            { "a frame beyond what a video can have",
+                kHeader + "\n04 - State,1,,9223372036854775807,4,12,,,,,,v.avi,d.dat,\n", 2, 4,
+                "log.csv, line 2, column 4 (video_frame): the frame 9223372036854775807 is beyond what a "
+                "video "
+                "can have (0 to 2147483648)" },
+            { "an end frame beyond 2^31", kHeader + kEndHeader + "\n" + row + ",2147483649,,,,,,\n", 2, 15,
+                "log.csv, line 2, column 15 (end_frame): the frame 2147483649 is beyond what a video can "
+                "have "
+                "(0 to 2147483648)" },
             { "no frame", kHeader + "\n04 - State,1,,,4,12,,,,,,v.avi,d.dat,\n", 2, 4,
                 "log.csv, line 2, column 4 (video_frame): no video frame" },
             { "not a finite number", kHeader + "\n04 - State,1,inf,1,4,12,,,,,,v.avi,d.dat,\n", 2, 3,
@@ -164,6 +186,69 @@ namespace {
         }
     }
 
+    // A device that hands out its bytes a few at a time, as a pipe or a slow disk may: every boundary
+    // between reads falls somewhere inside a row, a quoted field, a CRLF or the byte-order mark.
+    class TrickleDevice : public QIODevice {
+    public:
+        TrickleDevice(QByteArray bytes, qint64 step)
+            : m_bytes(std::move(bytes))
+            , m_step(step)
+        {
+            open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        }
+        bool isSequential() const override { return true; }
+
+    protected:
+        qint64 readData(char* data, qint64 size) override
+        {
+            const qint64 n = std::min({ size, m_step, static_cast<qint64>(m_bytes.size()) - m_at });
+            std::memcpy(data, m_bytes.constData() + m_at, static_cast<std::size_t>(n));
+            m_at += n;
+            return n;
+        }
+        qint64 writeData(const char*, qint64) override { return -1; }
+
+    private:
+        QByteArray m_bytes;
+        qint64 m_step;
+        qint64 m_at = 0;
+    };
+
+    // Read as a stream in pieces of 1 to 7 bytes, a log gives the same lines and the same refusals
+    // as read whole.
+    TEST(ReadCsvLog, AStreamReadInPiecesReadsAsTheWhole)
+    {
+        std::vector<LogEntry> entries { entry(QStringLiteral("plain")),
+            entry(QStringLiteral("comma, \"quoted\"\r\nsecond line\nthird, ünïcödé ✓")), entry(QString()) };
+        const QByteArray written = LogCsvBytes(entries);
+        const QByteArray logs[] = {
+            written,
+            "\xEF\xBB\xBF" + written,
+            kHeader + "\r\n\r\n04 - State,1,,100,4,12,,,,,,v.avi,d.dat,\n\n05 - Grape,1,,7,,,,,,,,v,d,",
+            kHeader + "\n04,1,,1,4,12,,,,,\"a\nb\",v,d,\n04,1,x,1,4,12,,,,,,v,d,\n",
+            kHeader + "\n04,1,,1,4,12,,,,,\"never\nclosed,v,d,\n",
+            kHeader + "\n04,1,,1,4,12,,,,,caf\xE9,v,d,\n",
+            "\xEF\xBB",
+        };
+        for (const QByteArray& log : logs) {
+            const CsvLogReadResult whole = ReadCsvLogBytes(log, QStringLiteral("log.csv"));
+            for (qint64 step = 1; step <= 7; ++step) {
+                SCOPED_TRACE(log.left(60).toStdString() + ", by " + std::to_string(step));
+                TrickleDevice device(log, step);
+                std::vector<CsvLogLine> lines;
+                const CsvLogStreamResult streamed = ReadCsvLogStream(device, QStringLiteral("log.csv"),
+                    [&](CsvLogLine&& line, bool) { lines.push_back(std::move(line)); });
+                EXPECT_EQ(streamed.error.has_value(), whole.error.has_value());
+                if (whole.error && streamed.error) {
+                    EXPECT_EQ(streamed.error->message(), whole.error->message());
+                    continue;
+                }
+                EXPECT_EQ(streamed.hasEndColumns, whole.hasEndColumns);
+                EXPECT_EQ(lines, whole.lines);
+            }
+        }
+    }
+
     TEST(ReadCsvLog, BlankLinesAndAMissingLastLineEndAreNoRows)
     {
         const QByteArray bytes
@@ -192,6 +277,14 @@ namespace {
         const CsvLogReadResult ok = ReadCsvLogFile(f.fileName());
         ASSERT_FALSE(ok.error);
         EXPECT_EQ(ok.lines.size(), 1u);
+
+        // A named pipe is refused at once, not waited on for a writer (Continue Log reads here too).
+        const QString pipe = dir.filePath(QStringLiteral("pipe.csv"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const CsvLogReadResult refused = ReadCsvLogFile(pipe);
+        ASSERT_TRUE(refused.error);
+        EXPECT_EQ(refused.error->message(),
+            pipe + QStringLiteral(": cannot be read: it is a named pipe, not a regular file"));
     }
 
 } // namespace

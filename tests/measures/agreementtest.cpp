@@ -160,6 +160,11 @@ namespace {
         FixationLog empty = scoringB();
         empty.fixations.clear();
         FixationLog noPosts = log({ fixation("", 10), fixation("", 20) });
+        // A CSV log of only its header: no line, so no video either.
+        FixationLog headerOnly;
+        // Fixations piled on one frame, too many to match exactly.
+        FixationLog piled = scoringB();
+        piled.fixations.assign(9000, fixation("04", 100));
 
         struct Case {
             const char* what;
@@ -172,6 +177,7 @@ namespace {
                                "\"/data/drive07.avi\" and \"/data/drive08.avi\"") },
             { "the same video in another folder", movedFolder, QString() },
             { "an empty log", empty, QStringLiteral("b.csv has no logged fixation") },
+            { "a log of only its header", headerOnly, QStringLiteral("b.csv has no logged fixation") },
             { "only lines without a sign post", noPosts,
                 QStringLiteral("b.csv has no fixation on a sign post (all 2 lines are without one)") },
         };
@@ -180,6 +186,11 @@ namespace {
             EXPECT_EQ(
                 CannotCompare(scoringA(), c.b, QStringLiteral("a.csv"), QStringLiteral("b.csv")), c.says);
         }
+        FixationLog piledA = scoringA();
+        piledA.fixations.assign(9000, fixation("04", 101));
+        EXPECT_TRUE(
+            CannotCompare(piledA, piled, QStringLiteral("a.csv"), QStringLiteral("b.csv"))
+                .startsWith(QStringLiteral("a.csv and b.csv cannot be matched: 9000 fixations of A")));
 
         FixationLog otherTrack = scoringB();
         otherTrack.dataFile = QStringLiteral("/data/drive07b.DAT");

@@ -102,6 +102,13 @@ namespace {
                 { true, 2, 1, 150.0, 50.0, {}, 201 * kPal - 4.0, 201 * kPal - 4.0, 201 * kPal - 4.0, 1, 0 } },
             { "a distance not recorded stays empty, not 0", { fix("04", 100, 109, std::nullopt, 140.0) },
                 { true, 1, 1, {}, 140.0, {}, 0.40, 0.40, 0.40, 0, 0 } },
+            // A glance goes on to the latest end so far: the short fixations inside the long one
+            // neither end it nor shorten it. Measuring from the end of the fixation just before would
+            // make 10–20 -> 40–45 a gap of 19 frames (0.63 s) and two glances.
+            { "nested: 0-100, 10-20, 40-45 at 30/s are one glance of 101/30 = 3.37 s",
+                { fix("04", 0, 100, {}, {}, {}, kNtsc), fix("04", 10, 20, {}, {}, {}, kNtsc),
+                    fix("04", 40, 45, {}, {}, {}, kNtsc) },
+                { true, 3, 1, {}, {}, {}, 101 / 30.0, 101 / 30.0, 101 / 30.0, 1, 0 } },
             { "three glances 0.40, 0.80, 0.12 s: mean 0.44, longest 0.80",
                 { fix("04", 0, 9), fix("04", 100, 119), fix("04", 200, 202) },
                 { true, 3, 3, {}, {}, {}, 1.32, 0.44, 0.80, 0, 0 } },

@@ -85,6 +85,12 @@ namespace {
             { "constant bias lowers it", { { 120, 140 }, { 95, 115 }, { 150, 170 }, { 80, 100 }, { 60, 80 } },
                 2460.0 / 2860.0 },
             { "identical", { { 1, 1 }, { 2, 2 }, { 5, 5 } }, 1.0 },
+            // Values a millionth of their size apart: A 1000.000, 1000.001, 1000.002 m, B 0.5 mm more.
+            // In exact fractions (python3, fractions.Fraction, the same sums of squares): BMS =
+            // 1/500000, JMS = 3/8000000, EMS = 0; ICC = (1/500000)/(1/500000 + 2·(3/8000000)/3) = 8/9,
+            // 0.888889 as R's psych::ICC gives it. Sums of squares of uncentred values lose these digits.
+            { "values close together",
+                { { 1000.000, 1000.0005 }, { 1000.001, 1000.0015 }, { 1000.002, 1000.0025 } }, 8.0 / 9.0 },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -103,6 +109,8 @@ namespace {
         const Figure same = IntraclassCorrelation21({ { 50, 50 }, { 50, 50 }, { 50, 50 } });
         EXPECT_FALSE(same.value.has_value());
         EXPECT_FALSE(same.note.isEmpty());
+        // Only exactly equal values are "the same".
+        EXPECT_TRUE(IntraclassCorrelation21({ { 50, 50 }, { 50, 50 }, { 50, 50.000001 } }).value.has_value());
     }
 
     TEST(Summarise, MeanSampleSdLargestMagnitudeAndSmallest)
