@@ -381,6 +381,11 @@ CsvLogReadResult ReadCsvLogBytes(QByteArrayView bytes, const QString& name)
 
     CsvLogReadResult result;
     result.hasEndColumns = endColumns > 0;
+    result.columns = names;
+    std::vector<std::size_t> added; // the columns another program added, kept on a write back
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (!wanted.contains(names[i]))
+            added.push_back(static_cast<std::size_t>(i));
     Row row;
     while (tokens.next(row)) {
         if (row.fields.size() != header.fields.size())
@@ -395,6 +400,10 @@ CsvLogReadResult ReadCsvLogBytes(QByteArrayView bytes, const QString& name)
         if (std::optional<CsvLogError> error = readLine(reader, line))
             return refused(std::move(*error), name);
         result.lines.push_back(std::move(line));
+        QStringList addedCells;
+        for (const std::size_t at : added)
+            addedCells.append(QString::fromUtf8(row.fields[at].text.data(), static_cast<qsizetype>(row.fields[at].text.size())));
+        result.addedCells.push_back(std::move(addedCells));
     }
     if (const auto& e = tokens.error())
         return refused(

@@ -51,6 +51,8 @@ struct CsvLogError {
 struct CsvLogReadResult {
     std::vector<CsvLogLine> lines; // in file order
     bool hasEndColumns = false; // the log has the columns of fixation ends and computed values
+    QStringList columns; // the header's names, in the file's order
+    std::vector<QStringList> addedCells; // per line: the cells of the columns not the log's own, in order
     std::optional<CsvLogError> error; // set: `lines` is empty
 };
 

@@ -5,11 +5,12 @@
 
 #include "log/logdocument.h"
 #include "log/logentry.h"
+#include "log/loggedname.h"
 #include "log/logline.h"
 #include "log/logsession.h"
 #include "log/logwindow.h"
-#include "video/mediaplayer.h"
 #include "textread.h"
+#include "video/mediaplayer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,13 +53,15 @@ void frmMediaViewer::buildLogActions()
     mnuExportCsv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     mnuFile->insertAction(findChild<QAction*>(QStringLiteral("mnuSeperator")), mnuExportCsv);
 
-    m_log = std::make_unique<LogSession>(m_dialogs, this, QDir(m_dataFolder).filePath(QStringLiteral("recovery")));
+    m_log = std::make_unique<LogSession>(
+        m_dialogs, this, QDir(m_dataFolder).filePath(QStringLiteral("recovery")));
     m_logWindow = std::make_unique<LogWindow>();
     m_logWindow->attach(&m_log->document());
 
     m_journalWarning = new QLabel(tr("Logged lines NOT yet safe on disk"), this);
     m_journalWarning->setObjectName(QStringLiteral("journalWarning"));
-    m_journalWarning->setStyleSheet(QStringLiteral("QLabel { color: white; background: #b00020; padding: 0 6px; }"));
+    m_journalWarning->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: #b00020; padding: 0 6px; }"));
     statusBar()->addPermanentWidget(m_journalWarning);
     m_journalWarning->hide();
 
@@ -68,11 +71,11 @@ void frmMediaViewer::buildLogActions()
     connect(m_log.get(), &LogSession::status, this, &frmMediaViewer::setStatus);
     connect(m_log.get(), &LogSession::openChanged, this, &frmMediaViewer::onLogOpenChanged);
     connect(m_log.get(), &LogSession::linesChanged, this, &frmMediaViewer::updateLogActions);
-    connect(m_log.get(), &LogSession::safetyChanged, m_journalWarning, [this](bool safe) { m_journalWarning->setVisible(!safe); });
+    connect(m_log.get(), &LogSession::safetyChanged, m_journalWarning,
+        [this](bool safe) { m_journalWarning->setVisible(!safe); });
     connect(m_log.get(), &LogSession::showRequested, this, &frmMediaViewer::showLogWindow);
-    connect(m_logWindow.get(), &LogWindow::hiddenByUser, this, [this] {
-        setStatus(tr("The fixation log stays open; File > Show Fixation Log shows it again."));
-    });
+    connect(m_logWindow.get(), &LogWindow::hiddenByUser, this,
+        [this] { setStatus(tr("The fixation log stays open; File > Show Fixation Log shows it again.")); });
     buildContinueActions();
     updateLogActions();
 }
@@ -110,11 +113,12 @@ void frmMediaViewer::showLogWindow()
     // Some window systems activate a newly shown window all the same; the keyboard goes back then.
     // Only the first change of the focus counts, and only for a moment.
     auto first = std::make_shared<QMetaObject::Connection>();
-    *first = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, scoring, first](QWindow* focused) {
-        disconnect(*first);
-        if (focused && focused == m_logWindow->windowHandle() && scoring)
-            scoring->activateWindow();
-    });
+    *first
+        = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, scoring, first](QWindow* focused) {
+              disconnect(*first);
+              if (focused && focused == m_logWindow->windowHandle() && scoring)
+                  scoring->activateWindow();
+          });
     QTimer::singleShot(kActivationWatchMs, this, [first] { disconnect(*first); });
 }
 
@@ -131,8 +135,9 @@ void frmMediaViewer::WriteLogLine()
     const auto frame = readInt32(fields.videoFrame, decimalSeparator());
     m_log->writeLine({
         fields,
-        m_state.strVideoFile,
-        m_state.strDataFile,
+        // A file opened through a stand-in link is logged under its own name.
+        LoggedFileName(m_state.strVideoFile),
+        LoggedFileName(m_state.strDataFile),
         frame ? m_player.FrameTime(*frame) : std::nullopt,
         &m_state.trackTable,
         decimalSeparator(),
@@ -147,7 +152,7 @@ void frmMediaViewer::onEndFixation()
     const bool videoOpen = m_state.lngVideoFrames > 0 && !m_state.strVideoFile.isEmpty();
     const auto frame = videoOpen ? readInt32(txtCurrentFrame->text(), decimalSeparator()) : std::nullopt;
     m_log->endFixation({
-        videoOpen ? m_state.strVideoFile : QString(),
+        videoOpen ? LoggedFileName(m_state.strVideoFile) : QString(),
         frame,
         frame ? m_player.FrameTime(*frame) : std::nullopt,
         txtDataLine->text(),
@@ -175,9 +180,15 @@ void frmMediaViewer::endSession()
     close();
 }
 
-void frmMediaViewer::onFixationBackClicked() { stepFixation(FixationDown); }
+void frmMediaViewer::onFixationBackClicked()
+{
+    stepFixation(FixationDown);
+}
 
-void frmMediaViewer::onFixationNextClicked() { stepFixation(FixationUp); }
+void frmMediaViewer::onFixationNextClicked()
+{
+    stepFixation(FixationUp);
+}
 
 void frmMediaViewer::stepFixation(std::int16_t (*step)(std::int16_t))
 {

@@ -3,6 +3,7 @@
 
 #include "geo/geodesy.h"
 #include "geo/signposts.h"
+#include "log/loggedname.h"
 #include "log/logsession.h"
 #include "seams/dialogs.h"
 #include "track/navigation.h"
@@ -88,7 +89,7 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
         b->setEnabled(true);
     setStatus(tr("Loaded %n record(s) from %1.", nullptr, m_state.intRecordCount).arg(path));
     trackLoaded(path);
-    m_log->trackLoaded(path);
+    m_log->trackLoaded(LoggedFileName(path));
     onTrackLoadedForGpsTime();
     return true;
 }
