@@ -149,8 +149,9 @@ OwnedFiles::Standing OwnedFiles::standing(const QString& path) const
 {
     const QString key = OwnedPathKey(path);
     const QFileInfo file(key);
-    // A file of ours that someone removed holds nothing to lose: it is written anew.
-    if (!file.exists() && !file.isSymLink())
+    // A file of ours that someone removed holds nothing to lose: it is written anew. A folder in its
+    // place cannot be written over at all: the write itself fails and says so.
+    if ((!file.exists() && !file.isSymLink()) || file.isDir())
         return Standing::Absent;
     const auto recorded = m_files.constFind(key);
     if (recorded == m_files.constEnd())
@@ -280,7 +281,9 @@ ExportResult WriteExport(OwnedFiles& owned, const std::vector<std::pair<QString,
         if (written.refusal != WriteRefusal::None && i > 0) {
             const QFileInfo file(path);
             const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
-            for (int n = 2; QFileInfo::exists(target); ++n)
+            // A free name, or the one an earlier export of this window took instead.
+            for (int n = 2; QFileInfo::exists(target) && owned.standing(target) != OwnedFiles::Standing::Ours;
+                 ++n)
                 target = file.dir().filePath(
                     QStringLiteral("%1 (%2)%3").arg(file.completeBaseName()).arg(n).arg(suffix));
             result.notes.append(QStringLiteral("%1, so it is left as it is; this export's file is \"%2\"")

@@ -102,6 +102,7 @@ struct LogDocument::Impl {
                 target, QStringLiteral("the name cannot be written in this system's file name encoding"));
         // Written beside the target and renamed over it at the end, so a failed save leaves any
         // earlier file as it was.
+        const OwnedFiles::Standing before = owned->standing(target);
         FileWriteResult written = owned->write(target, bytes, replace);
         QString savedTo = target;
         SaveResult result;
@@ -116,6 +117,8 @@ struct LogDocument::Impl {
             return failure(savedTo, written.error);
 
         path = savedTo;
+        result.replaced = result.leftAlone.isEmpty()
+            && (before == OwnedFiles::Standing::NotOurs || before == OwnedFiles::Standing::ChangedSince);
         format = targetFormat;
         document()->setModified(false);
         result.ok = true;

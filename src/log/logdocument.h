@@ -36,6 +36,8 @@ struct SaveResult {
     // it, to `path`. `why` says which.
     QString leftAlone;
     QString why;
+    // An existing file that was not the log's own was replaced, as the analyst chose in the save dialog.
+    bool replaced = false;
 };
 
 // A logged line taken out of the document, with where it stood.

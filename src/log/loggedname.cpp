@@ -79,7 +79,8 @@ QString LoggedFileName(const QString& openedPath)
 
 QByteArray FileNameBytes(const QString& logged)
 {
-    if (!logged.contains(QStringLiteral("\\x")))
+    // A name that names a file as it is written is that file's, escapes or not.
+    if (!logged.contains(QStringLiteral("\\x")) || QFileInfo::exists(logged))
         return QFile::encodeName(logged);
     QByteArray out;
     for (qsizetype i = 0; i < logged.size(); ++i) {

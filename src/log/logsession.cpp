@@ -186,6 +186,14 @@ SaveResult LogSession::saveDocument(bool elsewhere)
         m_saved = m_owned.identity(saved.path);
         if (!saved.leftAlone.isEmpty())
             tellLeftAlone(saved.leftAlone, saved.why, saved.path);
+        // The analyst chose to replace a log document: the CSV log kept beside it, which no other
+        // document can be meant by, goes with it.
+        const QString beside = ValuesBesidePath(saved.path);
+        const std::vector<DocumentBeside> documents = DocumentsBeside(beside);
+        if (saved.replaced && m_owned.standing(beside) == OwnedFiles::Standing::NotOurs
+            && documents.size() == 1 && OwnedPathKey(documents.front().path) == OwnedPathKey(saved.path)
+            && !ReadCsvLogFile(beside).error)
+            m_owned.claim(beside);
         // The document first: the log itself is safe whatever becomes of its values.
         m_valuesError = writeValues(saved.path);
     }

@@ -63,6 +63,7 @@ QString LogSession::writeValues(const QString& documentPath)
         return {};
     const std::vector<LogEntry> entries = m_lines.entries();
     QStringList errors;
+    const QString continuedBefore = m_continuedCsv; // the CSV the log goes on writing, before any move
     if (!m_continuedCsv.isEmpty()) {
         QString writtenTo;
         const FileWriteResult written = writeValuesTo(m_continuedCsv, LogCsvBytes(entries, m_csvLayout),
@@ -75,7 +76,10 @@ QString LogSession::writeValues(const QString& documentPath)
         if (m_valuesFileFor != documentPath)
             m_valuesFile.clear(); // chosen for a document the log no longer goes to
         const QString beside = m_valuesFile.isEmpty() ? ValuesBesidePath(documentPath) : m_valuesFile;
-        if (m_continuedCsv.isEmpty() || sameFileKey(beside) != sameFileKey(m_continuedCsv)) {
+        const bool continued = !continuedBefore.isEmpty()
+            && (sameFileKey(beside) == sameFileKey(continuedBefore)
+                || sameFileKey(beside) == sameFileKey(m_continuedCsv));
+        if (!continued) {
             // "drive3.txt" keeps "drive3.csv"; when that is another file (vehicle data of the drive,
             // the CSV of "drive3.odt"), "drive3.txt.csv", which names its document whole.
             QString apart = documentPath + QStringLiteral(".csv");

@@ -11,9 +11,11 @@
 #include "log/logdocument.h"
 #include "log/logentry.h"
 #include "log/logfile.h"
+#include "log/loggedname.h"
 #include "log/logsession.h"
 #include "seams/dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +24,8 @@
 
 #include <deque>
 #include <memory>
+
+#include <unistd.h>
 
 namespace rira {
 namespace {
@@ -206,6 +210,37 @@ namespace {
         EXPECT_TRUE(second.write(file, "second").ok);
     }
 
+    TEST(LoggedNameTest, ANameThatIsNoTextIsLoggedEscapedAndReadBackToItsBytes)
+    {
+        const struct {
+            QByteArray raw;
+            QString logged;
+        } cases[] = {
+            { "/drives/Fahrt\xE4.MPG", QStringLiteral("/drives/Fahrt\\xE4.MPG") },
+            { "/drives/caf\xC3\xA9 ok.DAT",
+                QStringLiteral("/drives/caf\u00E9 ok.DAT") }, // valid UTF-8: as it is
+            { "/d/a\\x41\xFF.DAT", QStringLiteral("/d/a\\x5Cx41\\xFF.DAT") }, // a backslash among escapes
+            { "/d/\xC3\xA9\xC3", QStringLiteral("/d/\u00E9\\xC3") }, // cut short
+            { "/d/back\\slash.DAT", QStringLiteral("/d/back\\slash.DAT") },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.raw.toStdString());
+            EXPECT_EQ(EscapedFileName(c.raw), c.logged);
+            EXPECT_EQ(FileNameBytes(c.logged), c.raw);
+        }
+        // A link the viewer made to stand in for such a name is logged as the file it stands for; a
+        // link the analyst made is logged as it is.
+        QTemporaryDir dir;
+        const QByteArray real = QFile::encodeName(dir.path()) + "/Fahrt\xE4.MPG";
+        const QString standIn = dir.filePath(QStringLiteral("Fahrt.MPG"));
+        ASSERT_EQ(::symlink(real.constData(), QFile::encodeName(standIn).constData()), 0);
+        EXPECT_EQ(LoggedFileName(standIn), EscapedFileName(real));
+        const QString own = dir.filePath(QStringLiteral("mine.MPG"));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("x.MPG")), own));
+        EXPECT_EQ(LoggedFileName(own), own);
+        EXPECT_EQ(LoggedFileName(QStringLiteral("/plain/file.MPG")), QStringLiteral("/plain/file.MPG"));
+    }
+
     // A drive folder holds drive3.csv of vehicle data; the log saved as drive3.txt leaves it as it is.
     TEST_F(LogOwnership, TheCsvOfTheDrivesNameBesideANewLogIsLeftAsItIsAndTheValuesGoToAFreeName)
     {
@@ -372,7 +407,7 @@ namespace {
     // A log scored where the decimal separator is a comma, continued where it is a period, stays one log.
     TEST_F(LogOwnership, ALogContinuedUnderAnotherDecimalSeparatorStaysOneLog)
     {
-        for (const QString& name : { QStringLiteral("comma.odt"), QStringLiteral("comma.txt") }) {
+        for (const QString& name : { QStringLiteral("comma odt.odt"), QStringLiteral("comma txt.txt") }) {
             SCOPED_TRACE(name.toStdString());
             session = makeSession();
             dialogs.saveAnswers = { path(name) };
