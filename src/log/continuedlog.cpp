@@ -39,16 +39,38 @@ QString ValuesBesidePath(const QString& documentPath)
     return document.dir().filePath(document.completeBaseName() + QStringLiteral(".csv"));
 }
 
-std::optional<DocumentBeside> FindDocumentBeside(const QString& csvPath)
+std::vector<DocumentBeside> DocumentsBeside(const QString& csvPath)
 {
     const QFileInfo csv(csvPath);
+    const QString base = csv.completeBaseName();
+    std::vector<DocumentBeside> found;
     for (const auto& [suffix, format] : { std::pair { QStringLiteral(".txt"), LogFormat::PlainText },
              std::pair { QStringLiteral(".odt"), LogFormat::OpenDocument } }) {
-        const QString path = csv.dir().filePath(csv.completeBaseName() + suffix);
-        if (QFileInfo(path).isFile())
-            return DocumentBeside { path, format };
+        // "drive3.odt.csv" belongs to "drive3.odt" alone.
+        if (base.endsWith(suffix, Qt::CaseInsensitive) && QFileInfo(csv.dir().filePath(base)).isFile())
+            return { DocumentBeside { csv.dir().filePath(base), format } };
     }
-    return std::nullopt;
+    for (const auto& [suffix, format] : { std::pair { QStringLiteral(".txt"), LogFormat::PlainText },
+             std::pair { QStringLiteral(".odt"), LogFormat::OpenDocument } }) {
+        const QString path = csv.dir().filePath(base + suffix);
+        if (QFileInfo(path).isFile())
+            found.push_back({ path, format });
+    }
+    return found;
+}
+
+std::optional<DocumentBeside> FindDocumentBeside(const QString& csvPath)
+{
+    const std::vector<DocumentBeside> found = DocumentsBeside(csvPath);
+    return found.empty() ? std::nullopt : std::optional<DocumentBeside>(found.front());
+}
+
+CsvLayout CsvLayoutOf(const CsvLogReadResult& read)
+{
+    const QStringList ours = LogCsvColumns();
+    if (read.columns.size() <= ours.size() && ours.mid(0, read.columns.size()) == read.columns)
+        return {};
+    return { read.columns, read.addedCells };
 }
 
 QString CannotContinue(const std::vector<CsvLogLine>& lines, const LogContinuation& c)

@@ -30,12 +30,19 @@ struct LogContinuation {
 // The CSV kept beside a log document: "drive3.txt" and "drive3.odt" keep "drive3.csv".
 QString ValuesBesidePath(const QString& documentPath);
 
-// A log document standing beside a CSV log: the same name with .txt (looked for first) or .odt.
+// A log document standing beside a CSV log: the same name with .txt (looked for first) or .odt, or
+// the document the CSV names whole ("drive3.odt.csv" is the CSV of "drive3.odt").
 struct DocumentBeside {
     QString path;
     LogFormat format = LogFormat::PlainText;
 };
 std::optional<DocumentBeside> FindDocumentBeside(const QString& csvPath);
+// Every such document, in that order.
+std::vector<DocumentBeside> DocumentsBeside(const QString& csvPath);
+
+// The columns a CSV log read holds, to be written back as they stand (csvwriter.h); plain when they
+// are the log's own in its order.
+CsvLayout CsvLayoutOf(const CsvLogReadResult& read);
 
 // Why these lines, read from `csvPath`, cannot go on as the log of the loaded video and track;
 // "" when they can. Every line must name a video file and a data file with the file names of the

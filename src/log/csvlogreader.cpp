@@ -539,11 +539,15 @@ namespace {
                             .arg(wanted[c]) });
 
         const bool hasEndColumns = endColumns > 0;
+        std::vector<std::size_t> added; // the columns another program added, kept on a write back
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (!wanted.contains(names[i]))
+                added.push_back(static_cast<std::size_t>(i));
         Row row;
         for (;;) {
             const Tokenizer::Outcome outcome = rows.next(row);
             if (outcome == Tokenizer::Outcome::End)
-                return { hasEndColumns, std::nullopt };
+                return { hasEndColumns, std::nullopt, names };
             if (outcome != Tokenizer::Outcome::Row)
                 return tokenError(names);
             if (const std::optional<int> line = notText())
@@ -558,6 +562,9 @@ namespace {
             RowReader reader(row, place, names);
             if (std::optional<CsvLogError> error = readLine(reader, line))
                 return failed(std::move(*error));
+            for (const std::size_t at : added)
+                line.addedCells.append(QString::fromUtf8(
+                    row.fields[at].text.data(), static_cast<qsizetype>(row.fields[at].text.size())));
             take(std::move(line), hasEndColumns);
         }
     }
@@ -565,11 +572,17 @@ namespace {
     CsvLogReadResult collected(const std::function<CsvLogStreamResult(const CsvLogLineSink&)>& read)
     {
         CsvLogReadResult result;
-        const CsvLogStreamResult streamed
-            = read([&result](CsvLogLine&& line, bool) { result.lines.push_back(std::move(line)); });
+        const CsvLogStreamResult streamed = read([&result](CsvLogLine&& line, bool) {
+            result.addedCells.push_back(std::move(line.addedCells));
+            line.addedCells.clear();
+            result.lines.push_back(std::move(line));
+        });
         result.hasEndColumns = streamed.hasEndColumns;
+        result.columns = streamed.columns;
         if (streamed.error) {
             result.lines.clear();
+            result.addedCells.clear();
+            result.columns.clear();
             result.error = streamed.error;
         }
         return result;

@@ -37,6 +37,7 @@ struct CsvLogLine {
     std::optional<double> durationSeconds;
     std::optional<double> startSpeedKmh;
     int fileLine = 0; // the line of the file the row starts on, 1-based
+    QStringList addedCells; // the cells of the columns not the log's own (another program's), in order
 
     friend bool operator==(const CsvLogLine&, const CsvLogLine&) = default;
 };
@@ -56,6 +57,8 @@ struct CsvLogError {
 struct CsvLogReadResult {
     std::vector<CsvLogLine> lines; // in file order
     bool hasEndColumns = false; // the log has the columns of fixation ends and computed values
+    QStringList columns; // the header's names, in the file's order
+    std::vector<QStringList> addedCells; // per line: the cells of the columns not the log's own, in order
     std::optional<CsvLogError> error; // set: `lines` is empty
 };
 
@@ -64,6 +67,7 @@ struct CsvLogReadResult {
 struct CsvLogStreamResult {
     bool hasEndColumns = false;
     std::optional<CsvLogError> error;
+    QStringList columns; // the header's names, in the file's order
 };
 
 // Takes each line of a log as it is read, and whether the log has the columns of fixation ends.

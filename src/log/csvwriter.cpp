@@ -56,7 +56,8 @@ QString CsvNumber(std::optional<double> value)
     if (!value || !std::isfinite(*value))
         return {};
     std::array<char, 400> buffer {}; // fixed notation of the largest double
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value, std::chars_format::fixed);
+    const auto [end, error]
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value, std::chars_format::fixed);
     if (error != std::errc())
         return {};
     return QString::fromLatin1(buffer.data(), end - buffer.data());
@@ -116,6 +117,36 @@ QByteArray LogCsvBytes(const std::vector<LogEntry>& entries)
     QByteArray bytes = CsvRow(LogCsvColumns());
     for (const LogEntry& entry : entries)
         bytes += CsvRow(LogCsvCells(entry));
+    return bytes;
+}
+
+QByteArray LogCsvBytes(const std::vector<LogEntry>& entries, const CsvLayout& layout)
+{
+    if (layout.isPlain())
+        return LogCsvBytes(entries);
+    const QStringList ours = LogCsvColumns();
+    QStringList columns = layout.columns;
+    for (const QString& column : ours)
+        if (!columns.contains(column))
+            columns.append(column);
+    std::vector<qsizetype> place; // per column: its index among ours, or -1 for an added one
+    for (const QString& column : columns)
+        place.push_back(ours.indexOf(column));
+    QByteArray bytes = CsvRow(columns);
+    for (std::size_t line = 0; line < entries.size(); ++line) {
+        const QStringList cells = LogCsvCells(entries[line]);
+        const QStringList* added = line < layout.addedCells.size() ? &layout.addedCells[line] : nullptr;
+        QStringList row;
+        qsizetype next = 0;
+        for (const qsizetype at : place) {
+            if (at >= 0)
+                row.append(cells[at]);
+            else
+                row.append(added && next < added->size() ? added->at(next) : QString());
+            next += at < 0 ? 1 : 0;
+        }
+        bytes += CsvRow(row);
+    }
     return bytes;
 }
 

@@ -42,4 +42,15 @@ QStringList LogCsvCells(const LogEntry& entry);
 // The whole file: the header row, then one row per entry.
 QByteArray LogCsvBytes(const std::vector<LogEntry>& entries);
 
+// The columns of a CSV log as its file holds them, when another program reordered them or added
+// its own: written back in that order, the added columns with their cells for the lines the file had
+// (lines logged since get empty cells). Columns of the log's own that the file lacks come after.
+struct CsvLayout {
+    QStringList columns; // empty: LogCsvColumns()
+    std::vector<QStringList> addedCells; // per line: the cells of the columns not the log's own, in order
+
+    bool isPlain() const { return columns.isEmpty(); }
+};
+QByteArray LogCsvBytes(const std::vector<LogEntry>& entries, const CsvLayout& layout);
+
 } // namespace rira

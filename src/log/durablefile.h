@@ -1,20 +1,55 @@
 // Writing a file so that it survives a crash or a power cut: the whole new content or the whole old
-// one, never a mix, and on the disk (file and folder entry) before the call returns.
+// one, never a mix, and on the disk (file and folder entry) before the call returns. And writing it
+// only while it is still the writer's own: what the writer last wrote, byte for byte.
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLockFile;
 
 namespace rira {
+
+// Why a write was refused without touching the file.
+enum class WriteRefusal {
+    None, // not refused (it was written, or failed for a reason of the system's: `error`)
+    NotOurs, // the file is there and this writer never wrote it
+    ChangedSince, // this writer wrote it, but it was changed (or removed) since
+    HeldElsewhere, // another viewer that still runs holds it as its own
+};
 
 struct FileWriteResult {
     bool ok = false;
     QString error; // why not, in words ("No space left on device"); "" when ok
+    WriteRefusal refusal = WriteRefusal::None;
 };
+
+// What a file was: to tell whether anyone changed it since.
+struct FileIdentity {
+    qint64 size = 0;
+    QDateTime modified;
+    QByteArray sha256; // of its bytes, in hex
+
+    // The same bytes (the time alone may differ, after a copy that changed nothing).
+    bool sameContent(const FileIdentity& other) const { return size == other.size && sha256 == other.sha256; }
+};
+
+// The file at `path` as it is now; nothing when it cannot be read (or is not there).
+std::optional<FileIdentity> IdentifyFile(const QString& path);
+// The identity a file of these bytes has.
+FileIdentity IdentityOfBytes(const QByteArray& bytes, const QDateTime& modified = {});
 
 // Writes `bytes` beside `path`, flushes them to the disk, renames the new file over `path` and then
 // flushes the folder, so that the rename itself is on the disk. On failure `path` is untouched and
-// no temporary file is left.
+// no temporary file is left. It checks nothing: every file a log or an export writes goes through
+// OwnedFiles, which does.
 FileWriteResult WriteFileDurably(const QString& path, const QByteArray& bytes);
 
 // Flushes a folder's entries (new, renamed and removed files) to the disk.
@@ -22,5 +57,70 @@ FileWriteResult SyncFolder(const QString& folder);
 
 // Removes a file and flushes its folder, so that a removal is as lasting as a write.
 FileWriteResult RemoveFileDurably(const QString& path);
+
+// The files one writer (a log, an export window) wrote, each with its identity as that writer's
+// last write left it. A file is written over only while it is exactly what this record says (same
+// size and content hash); one that is there and was never written by this writer, or that was
+// changed since, is left as it is and the write is refused, saying why. With `lockFiles`, the writer
+// also holds a lock beside every file it owns (".NAME.lock"), so that a second viewer does not take
+// the same file as its own; the lock of a viewer that is gone is taken over.
+class OwnedFiles {
+public:
+    enum class Standing {
+        Absent, // no such file: it may be written
+        Ours, // exactly as this writer last wrote (or took on) it
+        NotOurs, // there, and never written by this writer
+        ChangedSince, // written by this writer, changed by someone else since
+    };
+    enum class Replace {
+        IfOurs, // only a file that is absent or ours
+        Confirmed, // the analyst chose to replace it (a save dialog asked): any file not held elsewhere
+    };
+
+    explicit OwnedFiles(bool lockFiles = false);
+    ~OwnedFiles();
+    OwnedFiles(const OwnedFiles&) = delete;
+    OwnedFiles& operator=(const OwnedFiles&) = delete;
+
+    Standing standing(const QString& path) const;
+    // Writes `bytes` to `path` durably when `replace` allows it, and records what it wrote.
+    FileWriteResult write(const QString& path, const QByteArray& bytes, Replace replace = Replace::IfOurs);
+    // Takes a file on as this writer's own as it is now (a log read whole to be continued); false,
+    // with `error`, when it cannot be read or another viewer holds it.
+    bool claim(const QString& path, QString* error = nullptr);
+    // Records `identity` as this writer's last write of `path` (known from a recovery journal).
+    bool own(const QString& path, const FileIdentity& identity, QString* error = nullptr);
+    // Whether another viewer that still runs holds `path`; `holder` says which.
+    static bool heldElsewhere(const QString& path, QString* holder = nullptr);
+    std::optional<FileIdentity> identity(const QString& path) const;
+    // Every file owned, by its absolute path.
+    std::vector<std::pair<QString, FileIdentity>> files() const;
+    // Gives up every file (and lock).
+    void clear();
+    // Gives up one file (and its lock).
+    void release(const QString& path);
+
+private:
+    bool lock(const QString& key, QString* error);
+
+    bool m_lockFiles;
+    QHash<QString, FileIdentity> m_files; // by absolute path
+    QHash<QString, std::shared_ptr<QLockFile>> m_locks;
+};
+
+// The files of one export (a report's table and its figures). The first is the file the analyst
+// chose, whose replacement the save dialog asked about; the others go beside it and are written over
+// only while they are `owned`'s (written by an earlier export of the same window), otherwise they get
+// a free name beside it and `notes` says so. Stops at the first file that cannot be written.
+struct ExportResult {
+    bool ok = false;
+    QString error; // naming the file
+    QStringList written; // the paths written, in order
+    QStringList notes; // for each file left as it was: which, and where its export went instead
+};
+ExportResult WriteExport(OwnedFiles& owned, const std::vector<std::pair<QString, QByteArray>>& files);
+
+// The key a path is owned under: absolute and clean.
+QString OwnedPathKey(const QString& path);
 
 } // namespace rira

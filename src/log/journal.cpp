@@ -30,7 +30,10 @@ namespace {
         return *value;
     }
 
-    const char* formatName(LogFormat format) { return format == LogFormat::OpenDocument ? "odt" : "txt"; }
+    const char* formatName(LogFormat format)
+    {
+        return format == LogFormat::OpenDocument ? "odt" : "txt";
+    }
 
     // A refusal carrying where it happened.
     struct Refusal {
@@ -48,7 +51,10 @@ namespace {
         {
         }
 
-        QString pathOf(const QString& key) const { return m_path.isEmpty() ? key : m_path + QLatin1Char('.') + key; }
+        QString pathOf(const QString& key) const
+        {
+            return m_path.isEmpty() ? key : m_path + QLatin1Char('.') + key;
+        }
 
         QJsonValue value(const QString& key) const
         {
@@ -103,8 +109,15 @@ namespace {
             const QString t = text(key);
             QDateTime parsed = QDateTime::fromString(t, Qt::ISODateWithMs);
             if (!parsed.isValid())
-                throw Refusal { pathOf(key), QStringLiteral("\"%1\" is not a date and time").arg(t.left(40)) };
+                throw Refusal { pathOf(key),
+                    QStringLiteral("\"%1\" is not a date and time").arg(t.left(40)) };
             return parsed;
+        }
+
+        // A time that may be empty ("" is none).
+        QDateTime optionalTime(const QString& key) const
+        {
+            return text(key).isEmpty() ? QDateTime() : time(key);
         }
 
         QJsonArray array(const QString& key) const
@@ -149,18 +162,34 @@ namespace {
         e.memo = f.text(QStringLiteral("memo"));
         e.videoFile = f.text(QStringLiteral("video_file"));
         e.dataFile = f.text(QStringLiteral("data_file"));
-        e.loggedAt = f.time(QStringLiteral("logged_at"));
+        e.loggedAt = f.optionalTime(QStringLiteral("logged_at"));
         // Journals written before lines had computed values and ends have none of these.
         e.startDistanceMetres = f.optionalNumber(QStringLiteral("start_distance_m"));
         e.startSpeedKmh = f.optionalNumber(QStringLiteral("start_speed_kmh"));
         e.framePeriodSeconds = f.optionalNumber(QStringLiteral("frame_period_s"));
-        e.endFrame = f.optionalWhole(QStringLiteral("end_frame"), 0, std::numeric_limits<std::int32_t>::max());
+        e.endFrame = f.optionalWhole(QStringLiteral("end_frame"), -kLargestExactFrame, kLargestExactFrame);
         e.endVideoTimeSeconds = f.optionalNumber(QStringLiteral("end_video_time_s"));
-        if (const auto line = f.optionalWhole(QStringLiteral("end_data_line"), std::numeric_limits<std::int32_t>::min(),
-                std::numeric_limits<std::int32_t>::max()))
+        if (const auto line = f.optionalWhole(QStringLiteral("end_data_line"),
+                std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()))
             e.endDataLine = static_cast<std::int32_t>(*line);
         e.endDistanceMetres = f.optionalNumber(QStringLiteral("end_distance_m"));
         return e;
+    }
+
+    FileIdentity readIdentity(const Fields& s)
+    {
+        FileIdentity identity;
+        identity.size = s.whole(QStringLiteral("size"), 0, std::numeric_limits<qint64>::max() / 2);
+        identity.modified = s.optionalTime(QStringLiteral("modified"));
+        identity.sha256 = s.text(QStringLiteral("sha256")).toLatin1();
+        return identity;
+    }
+
+    QByteArray identityJson(const FileIdentity& identity)
+    {
+        return "\"size\":" + QByteArray::number(identity.size) + ",\"modified\":"
+            + jsonString(identity.modified.isValid() ? IsoTimeWithOffset(identity.modified) : QString())
+            + ",\"sha256\":" + jsonString(QString::fromLatin1(identity.sha256));
     }
 
     // "line 3, column 17" of a byte offset.
@@ -180,16 +209,17 @@ namespace {
         const auto format = root.find(QStringLiteral("format"));
         if (format == root.end() || format->toString() != QLatin1String(kJournalFormat)) {
             const QString named = format == root.end() ? QStringLiteral("none given")
-                : format->isString()                   ? QLatin1Char('"') + format->toString().left(60) + QLatin1Char('"')
-                                                       : QStringLiteral("not a text");
+                : format->isString() ? QLatin1Char('"') + format->toString().left(60) + QLatin1Char('"')
+                                     : QStringLiteral("not a text");
             throw Refusal { QStringLiteral("format"),
                 QStringLiteral("not a fixation log journal (format: %1)").arg(named) };
         }
         const qint64 version = f.whole(QStringLiteral("version"), 1, std::numeric_limits<int>::max());
         if (version > kJournalVersion)
             throw Refusal { QStringLiteral("version"),
-                QStringLiteral("written by a newer version of the viewer (journal version %1; this viewer reads "
-                               "version %2)")
+                QStringLiteral(
+                    "written by a newer version of the viewer (journal version %1; this viewer reads "
+                    "version %2)")
                     .arg(version)
                     .arg(kJournalVersion),
                 true };
@@ -209,16 +239,24 @@ namespace {
             throw Refusal { QStringLiteral("file_format"),
                 QStringLiteral("\"%1\" is neither \"txt\" nor \"odt\"").arg(fileFormat.left(40)) };
 
-        if (const auto saved = root.find(QStringLiteral("file_saved")); saved != root.end() && !saved->isNull()) {
+        if (const auto saved = root.find(QStringLiteral("file_saved"));
+            saved != root.end() && !saved->isNull()) {
             if (!saved->isObject())
                 throw Refusal { QStringLiteral("file_saved"), QStringLiteral("expected an object or null") };
-            const Fields s(saved->toObject(), QStringLiteral("file_saved"));
-            FileIdentity identity;
-            identity.size = s.whole(QStringLiteral("size"), 0, std::numeric_limits<qint64>::max() / 2);
-            identity.modified = s.time(QStringLiteral("modified"));
-            identity.sha256 = s.text(QStringLiteral("sha256")).toLatin1();
-            j.fileSaved = identity;
+            j.fileSaved = readIdentity(Fields(saved->toObject(), QStringLiteral("file_saved")));
         }
+        if (root.contains(QStringLiteral("owned_files"))) {
+            const QJsonArray owned = f.array(QStringLiteral("owned_files"));
+            for (qsizetype i = 0; i < owned.size(); ++i) {
+                const QString path = QStringLiteral("owned_files[%1]").arg(i);
+                if (!owned[i].isObject())
+                    throw Refusal { path, QStringLiteral("expected an object") };
+                const Fields file(owned[i].toObject(), path);
+                j.ownedFiles.emplace_back(file.text(QStringLiteral("path")), readIdentity(file));
+            }
+        }
+        if (root.contains(QStringLiteral("values_file")))
+            j.valuesFile = f.text(QStringLiteral("values_file"));
 
         if (root.contains(QStringLiteral("continued_from")))
             j.continuedFrom = f.text(QStringLiteral("continued_from"));
@@ -231,7 +269,8 @@ namespace {
             j.paragraphs.append(paragraphs[i].toString());
             length += j.paragraphs.last().size() + (i > 0 ? 1 : 0);
         }
-        j.cursor = static_cast<int>(f.whole(QStringLiteral("cursor"), 0, std::min<qint64>(length, std::numeric_limits<int>::max())));
+        j.cursor = static_cast<int>(
+            f.whole(QStringLiteral("cursor"), 0, std::min<qint64>(length, std::numeric_limits<int>::max())));
 
         const QJsonArray lines = f.array(QStringLiteral("lines"));
         std::set<int> taken;
@@ -241,7 +280,8 @@ namespace {
                 throw Refusal { path, QStringLiteral("expected an object") };
             const Fields line(lines[i].toObject(), path);
             JournalLine jl;
-            jl.paragraph = static_cast<int>(line.whole(QStringLiteral("paragraph"), -1, j.paragraphs.size() - 1));
+            jl.paragraph
+                = static_cast<int>(line.whole(QStringLiteral("paragraph"), -1, j.paragraphs.size() - 1));
             if (jl.paragraph >= 0 && !taken.insert(jl.paragraph).second)
                 throw Refusal { line.pathOf(QStringLiteral("paragraph")),
                     QStringLiteral("paragraph %1 is given to two lines").arg(jl.paragraph) };
@@ -274,13 +314,15 @@ QByteArray EncodeLogEntry(const LogEntry& e)
         { QStringLiteral("memo"), e.memo },
         { QStringLiteral("video_file"), e.videoFile },
         { QStringLiteral("data_file"), e.dataFile },
-        { QStringLiteral("logged_at"), IsoTimeWithOffset(e.loggedAt) },
+        { QStringLiteral("logged_at"), e.loggedAt.isValid() ? IsoTimeWithOffset(e.loggedAt) : QString() },
         { QStringLiteral("start_distance_m"), numberOrNull(e.startDistanceMetres) },
         { QStringLiteral("start_speed_kmh"), numberOrNull(e.startSpeedKmh) },
         { QStringLiteral("frame_period_s"), numberOrNull(e.framePeriodSeconds) },
-        { QStringLiteral("end_frame"), e.endFrame ? QJsonValue(static_cast<double>(*e.endFrame)) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("end_frame"),
+            e.endFrame ? QJsonValue(static_cast<double>(*e.endFrame)) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("end_video_time_s"), numberOrNull(e.endVideoTimeSeconds) },
-        { QStringLiteral("end_data_line"), e.endDataLine ? QJsonValue(*e.endDataLine) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("end_data_line"),
+            e.endDataLine ? QJsonValue(*e.endDataLine) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("end_distance_m"), numberOrNull(e.endDistanceMetres) },
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -300,11 +342,17 @@ QByteArray JournalBytes(const Journal& j, const std::vector<EncodedJournalLine>&
     out += ",\n\"data_file\":" + jsonString(j.dataFile);
     out += ",\n\"file\":" + jsonString(j.filePath);
     out += ",\n\"file_format\":\"" + QByteArray(formatName(j.fileFormat)) + '"';
-    if (j.fileSaved) {
-        out += ",\n\"file_saved\":{\"size\":" + QByteArray::number(j.fileSaved->size)
-            + ",\"modified\":" + jsonString(IsoTimeWithOffset(j.fileSaved->modified))
-            + ",\"sha256\":" + jsonString(QString::fromLatin1(j.fileSaved->sha256)) + '}';
+    if (j.fileSaved)
+        out += ",\n\"file_saved\":{" + identityJson(*j.fileSaved) + '}';
+    if (!j.ownedFiles.empty()) {
+        out += ",\n\"owned_files\":[";
+        for (std::size_t i = 0; i < j.ownedFiles.size(); ++i)
+            out += (i == 0 ? "{\"path\":" : ",{\"path\":") + jsonString(j.ownedFiles[i].first) + ','
+                + identityJson(j.ownedFiles[i].second) + '}';
+        out += ']';
     }
+    if (!j.valuesFile.isEmpty())
+        out += ",\n\"values_file\":" + jsonString(j.valuesFile);
     // Only a continued log has these, so that every other log's journal reads as before.
     if (!j.continuedFrom.isEmpty())
         out += ",\n\"continued_from\":" + jsonString(j.continuedFrom);
@@ -339,32 +387,18 @@ JournalReadResult ReadJournal(const QByteArray& bytes)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        const QString what = bytes.trimmed().isEmpty() ? QStringLiteral("the journal is empty")
-                                                       : parseError.errorString();
+        const QString what
+            = bytes.trimmed().isEmpty() ? QStringLiteral("the journal is empty") : parseError.errorString();
         return { std::nullopt, placeOf(bytes, parseError.offset) + QStringLiteral(": ") + what };
     }
     if (!document.isObject())
-        return { std::nullopt, QStringLiteral("line 1, column 1: not a fixation log journal (no JSON object)") };
+        return { std::nullopt,
+            QStringLiteral("line 1, column 1: not a fixation log journal (no JSON object)") };
     try {
         return { readJournal(document.object()), {} };
     } catch (const Refusal& refusal) {
         return { std::nullopt, refusal.where + QStringLiteral(": ") + refusal.what, refusal.newer };
     }
-}
-
-std::optional<FileIdentity> IdentifyFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    FileIdentity identity;
-    identity.size = file.size();
-    identity.modified = QFileInfo(file).lastModified();
-    identity.sha256 = hash.result().toHex();
-    return identity;
 }
 
 } // namespace rira

@@ -12,6 +12,11 @@
 //                                                     back at every save, and how many leading lines it
 //                                                     was continued with, which Undo never takes back;
 //                                                     each absent when there is none, as in older journals)
+//  "owned_files": [{"path": "...", "size": 812,     (every file the log wrote and still owns, as its
+//                   "modified": "...",               last write left it: the document and the CSVs of
+//                   "sha256": "..."}, ...],          its values; absent in older journals)
+//  "values_file": "...",                             (where the values kept beside the document go,
+//                                                     when not "<name>.csv"; absent for that)
 //  "cursor": 1234,                                   (the insertion point, a character position)
 //  "paragraphs": ["Fixation-Log", ...],              (the log window's text, one item per paragraph)
 //  "lines": [{"paragraph": 6, "text": "...",        (every logged line, oldest first; "paragraph"
@@ -19,9 +24,11 @@
 //                                                     is the line as logged, absent in older journals)
 //
 // An entry holds the columns of the CSV export under the same names; a number that was not there is
-// null.
+// null, a time that was not there "". Whatever a CSV log read back holds (CheckLogEntry), the
+// journal writes and reads back the same.
 #pragma once
 
+#include "log/durablefile.h"
 #include "log/logentry.h"
 #include "log/logfile.h"
 
@@ -44,19 +51,6 @@ struct JournalLine {
     std::optional<QString> text; // the line as logged
 };
 
-// What a saved file was: to tell whether anyone changed it since.
-struct FileIdentity {
-    qint64 size = 0;
-    QDateTime modified;
-    QByteArray sha256; // of its bytes, in hex
-
-    // The same bytes (the time alone may differ, after a copy that changed nothing).
-    bool sameContent(const FileIdentity& other) const { return size == other.size && sha256 == other.sha256; }
-};
-
-// The file at `path` as it is now; nothing when it cannot be read (or is not there).
-std::optional<FileIdentity> IdentifyFile(const QString& path);
-
 struct Journal {
     qint64 viewerPid = 0;
     QDateTime writtenAt;
@@ -69,6 +63,10 @@ struct Journal {
     // lines the log was continued with (0 for none).
     QString continuedFrom;
     int keptLines = 0;
+    // Every file the log owns, by its absolute path, as its last write left it.
+    std::vector<std::pair<QString, FileIdentity>> ownedFiles;
+    // The CSV the values kept beside the document go to, when not the usual one ("" for that).
+    QString valuesFile;
     int cursor = 0;
     QStringList paragraphs;
     std::vector<JournalLine> lines;

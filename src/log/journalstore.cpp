@@ -11,7 +11,10 @@ namespace rira {
 
 namespace {
 
-    QString lockPathOf(const QString& journal) { return journal + QStringLiteral(".lock"); }
+    QString lockPathOf(const QString& journal)
+    {
+        return journal + QStringLiteral(".lock");
+    }
 
     // A lock held for as long as the process runs: never taken as stale by its age, only when the
     // process that holds it is gone.
@@ -36,7 +39,10 @@ OrphanJournal::~OrphanJournal() = default;
 OrphanJournal::OrphanJournal(OrphanJournal&&) noexcept = default;
 OrphanJournal& OrphanJournal::operator=(OrphanJournal&&) noexcept = default;
 
-QDateTime OrphanJournal::modified() const { return QFileInfo(m_path).lastModified(); }
+QDateTime OrphanJournal::modified() const
+{
+    return QFileInfo(m_path).lastModified();
+}
 
 QByteArray OrphanJournal::read(QString* error) const
 {
@@ -114,7 +120,17 @@ FileWriteResult JournalStore::write(const QByteArray& bytes)
         if (!claimName(&error))
             return { false, error };
     }
-    return WriteFileDurably(m_path, bytes);
+    FileWriteResult written = m_owned.write(m_path, bytes);
+    if (written.refusal != WriteRefusal::None) {
+        m_owned.release(m_path);
+        m_lock.reset();
+        m_path.clear();
+        QString error;
+        if (!claimName(&error))
+            return { false, error };
+        written = m_owned.write(m_path, bytes);
+    }
+    return written;
 }
 
 FileWriteResult JournalStore::remove()
@@ -123,6 +139,7 @@ FileWriteResult JournalStore::remove()
         return { true, {} };
     const FileWriteResult removed = RemoveFileDurably(m_path);
     if (removed.ok) {
+        m_owned.release(m_path);
         m_lock.reset();
         m_path.clear();
     }

@@ -53,7 +53,8 @@ public:
     QString path() const { return m_path; }
 
     // Writes this viewer's journal durably (the whole of it, atomically). The first write names it
-    // after this viewer's process and takes its lock.
+    // after this viewer's process and takes its lock. A journal someone else changed since is left
+    // (to be offered at the next start) and this viewer's goes on under a new name.
     FileWriteResult write(const QByteArray& bytes);
     // Removes this viewer's journal: its log was saved and closed, or knowingly discarded.
     FileWriteResult remove();
@@ -67,6 +68,7 @@ private:
     QString m_folder;
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    OwnedFiles m_owned; // the journal as this viewer last wrote it
 };
 
 // The file name suffix of journals.

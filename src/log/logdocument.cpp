@@ -1,5 +1,6 @@
 #include "log/logdocument.h"
 
+#include "log/continuedlog.h"
 #include "log/durablefile.h"
 #include "log/savepath.h"
 #include "seams/dialogs.h"
@@ -41,6 +42,8 @@ struct LogDocument::Impl {
 
     Dialogs& dialogs;
     QWidget* dialogParent;
+    OwnedFiles ownFiles;
+    OwnedFiles* owned = &ownFiles;
     QTextDocument text;
     QTextCursor cursor { &text }; // the insertion point
     bool open = false;
@@ -88,24 +91,36 @@ struct LogDocument::Impl {
         return lines;
     }
 
-    SaveResult write(const QString& target, LogFormat targetFormat)
+    SaveResult write(const QString& target, LogFormat targetFormat, OwnedFiles::Replace replace)
     {
         const QStringList lines = fileLines();
         const QByteArray bytes
             = targetFormat == LogFormat::OpenDocument ? OpenDocumentBytes(lines) : PlainTextBytes(lines);
         // A name the system cannot write as given would be saved under another one.
         if (QFile::decodeName(QFile::encodeName(target)) != target)
-            return failure(target, QStringLiteral("the name cannot be written in this system's file name encoding"));
+            return failure(
+                target, QStringLiteral("the name cannot be written in this system's file name encoding"));
         // Written beside the target and renamed over it at the end, so a failed save leaves any
         // earlier file as it was.
-        const FileWriteResult written = WriteFileDurably(target, bytes);
+        const OwnedFiles::Standing before = owned->standing(target);
+        FileWriteResult written = owned->write(target, bytes, replace);
+        QString savedTo = target;
+        SaveResult result;
+        if (written.refusal != WriteRefusal::None) {
+            // Not the log's own: both are kept, the log's text beside the other under a name that says so.
+            result.leftAlone = target;
+            result.why = written.error;
+            savedTo = UnusedNameBeside(target, QStringLiteral("saved apart"));
+            written = owned->write(savedTo, bytes);
+        }
         if (!written.ok)
-            return failure(target, written.error);
+            return failure(savedTo, written.error);
 
-        path = target;
+        path = savedTo;
+        result.replaced = result.leftAlone.isEmpty()
+            && (before == OwnedFiles::Standing::NotOurs || before == OwnedFiles::Standing::ChangedSince);
         format = targetFormat;
         document()->setModified(false);
-        SaveResult result;
         result.ok = true;
         result.path = path;
         return result;
@@ -113,13 +128,16 @@ struct LogDocument::Impl {
 
     SaveResult saveAs()
     {
-        const auto chosen = ChooseSavePath(dialogs, dialogParent, QStringLiteral("Save Fixation Log"), kLogTypes);
+        const auto chosen
+            = ChooseSavePath(dialogs, dialogParent, QStringLiteral("Save Fixation Log"), kLogTypes);
         if (!chosen) {
             SaveResult result;
             result.cancelled = true;
             return result;
         }
-        return write(chosen->path, chosen->type == 1 ? LogFormat::OpenDocument : LogFormat::PlainText);
+        // The save dialog asked before a file of that name is replaced.
+        return write(chosen->path, chosen->type == 1 ? LogFormat::OpenDocument : LogFormat::PlainText,
+            OwnedFiles::Replace::Confirmed);
     }
 
     QTextBlock taggedBlock(int tag) const
@@ -193,8 +211,8 @@ void LogDocument::InsertText(const QString& text)
         if (!pieces[i].isEmpty())
             cursor.insertText(pieces[i]);
     }
-    for (QTextBlock block = d->document()->findBlockByNumber(firstBlock); block.isValid() && block != cursor.block();
-         block = block.next())
+    for (QTextBlock block = d->document()->findBlockByNumber(firstBlock);
+         block.isValid() && block != cursor.block(); block = block.next())
         block.setUserState(kUntagged);
     cursor.block().setUserState(carried);
     cursor.endEditBlock();
@@ -359,7 +377,12 @@ SaveResult LogDocument::SaveDocument()
     }
     if (d->path.isEmpty())
         return d->saveAs();
-    return d->write(d->path, d->format);
+    return d->write(d->path, d->format, OwnedFiles::Replace::IfOurs);
+}
+
+void LogDocument::setOwnedFiles(OwnedFiles* files)
+{
+    d->owned = files ? files : &d->ownFiles;
 }
 
 SaveResult LogDocument::SaveDocumentAs()

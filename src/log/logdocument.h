@@ -24,12 +24,20 @@ class QWidget;
 namespace rira {
 
 class Dialogs;
+class OwnedFiles;
 
 struct SaveResult {
     bool ok = false;
     bool cancelled = false; // the first save's dialog was cancelled
     QString error; // why the file could not be written
     QString path;
+    // The file the document was meant for, left as it is because it is not the log's own (changed
+    // by someone else since the last save, or never written by this log): the document went beside
+    // it, to `path`. `why` says which.
+    QString leftAlone;
+    QString why;
+    // An existing file that was not the log's own was replaced, as the analyst chose in the save dialog.
+    bool replaced = false;
 };
 
 // A logged line taken out of the document, with where it stood.
@@ -68,6 +76,9 @@ public:
     SaveResult SaveDocumentAs();
     // Drops the document.
     void QuitServer();
+    // The record of the files the log owns, which every save checks and updates (by default one of
+    // the document's own).
+    void setOwnedFiles(OwnedFiles* files);
 
     // InsertText of a logged line (ending with a carriage return), tagged with `tag` (0 or more).
     void InsertLoggedLine(const QString& text, int tag);

@@ -89,6 +89,23 @@ LogEnd MakeLogEnd(const LogEntry& entry, const LogEndSource& source)
     return end;
 }
 
+QString CheckLogEntry(const LogEntry& entry)
+{
+    const auto outside
+        = [](std::int64_t frame) { return frame < -kLargestExactFrame || frame > kLargestExactFrame; };
+    bool isNumber = false;
+    const qlonglong start = entry.videoFrame.trimmed().toLongLong(&isNumber);
+    if (isNumber && outside(start))
+        return QStringLiteral("video_frame: %1 lies outside the frame numbers a log keeps (-%2 to %2)")
+            .arg(start)
+            .arg(kLargestExactFrame);
+    if (entry.endFrame && outside(*entry.endFrame))
+        return QStringLiteral("end_frame: %1 lies outside the frame numbers a log keeps (-%2 to %2)")
+            .arg(*entry.endFrame)
+            .arg(kLargestExactFrame);
+    return {};
+}
+
 QString IsoTimeWithOffset(const QDateTime& time)
 {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);

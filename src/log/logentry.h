@@ -97,6 +97,15 @@ LogEnd MakeLogEnd(const LogEntry& entry, const LogEndSource& source);
 // distance and speed are computed from that record (track/kinematics.h, track/postdistance.h).
 LogEntry MakeLogEntry(const LogEntrySource& source);
 
+// The largest frame number a log keeps exactly everywhere it is written (the journal's JSON numbers
+// are doubles).
+inline constexpr std::int64_t kLargestExactFrame = std::int64_t { 1 } << 53;
+
+// Why `entry` cannot be kept in every form a log is written in (document, CSV, journal) and read
+// back the same, naming the CSV column at fault ("end_frame: 9007199254740993 is larger than ...");
+// "" when it can. Continue Log refuses a CSV line with such an entry.
+QString CheckLogEntry(const LogEntry& entry);
+
 // The time as ISO 8601 with milliseconds and its offset ("2026-12-16T02:50:12.123+01:00").
 QString IsoTimeWithOffset(const QDateTime& time);
 

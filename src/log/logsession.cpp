@@ -1,5 +1,6 @@
 #include "log/logsession.h"
 
+#include "log/csvlogreader.h"
 #include "log/csvwriter.h"
 #include "log/durablefile.h"
 #include "log/journal.h"
@@ -14,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -33,7 +35,10 @@ namespace {
     // After a failed write, the journal is tried again this soon even when nothing changes.
     constexpr int kJournalRetryMs = 5000;
 
-    QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+    QString native(const QString& path)
+    {
+        return QDir::toNativeSeparators(path);
+    }
 
     // The lines a saved file of these paragraphs holds (the empty paragraph awaiting the next line is
     // none of them).
@@ -56,9 +61,11 @@ namespace {
         for (const JournalLine& line : journal.lines)
             last = std::max(last, line.entry.loggedAt);
         const auto count = static_cast<int>(journal.lines.size());
-        QString lines = count == 1 ? QStringLiteral("1 logged line") : QStringLiteral("%1 logged lines").arg(count);
+        QString lines
+            = count == 1 ? QStringLiteral("1 logged line") : QStringLiteral("%1 logged lines").arg(count);
         if (last.isValid())
-            lines += QStringLiteral(", the last logged at %1").arg(last.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            lines += QStringLiteral(", the last logged at %1")
+                         .arg(last.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         return log + continued + QStringLiteral(": ") + lines;
     }
 
@@ -68,10 +75,16 @@ namespace {
     {
         if (journal.fileSaved && file.sameContent(*journal.fileSaved))
             return true;
-        if (journal.fileFormat != LogFormat::PlainText)
-            return false;
+        if (journal.fileFormat == LogFormat::OpenDocument) {
+            // A package is never written twice the same (it carries the time of its save): its text
+            // is what counts. A crash between the save and the journal's next write leaves this.
+            QFile package(journal.filePath);
+            return package.open(QIODevice::ReadOnly)
+                && OpenDocumentHolds(package.readAll(), fileLinesOf(journal.paragraphs));
+        }
         const QByteArray text = PlainTextBytes(fileLinesOf(journal.paragraphs));
-        return file.size == text.size() && file.sha256 == QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+        return file.size == text.size()
+            && file.sha256 == QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
     }
 
     // A name beside `path` that says "recovered" and names no file yet.
@@ -80,8 +93,9 @@ namespace {
         const QFileInfo file(path);
         const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
         for (int n = 1;; ++n) {
-            const QString name = n == 1 ? QStringLiteral("%1 (recovered)%2").arg(file.completeBaseName(), suffix)
-                                        : QStringLiteral("%1 (recovered %3)%2").arg(file.completeBaseName(), suffix).arg(n);
+            const QString name = n == 1
+                ? QStringLiteral("%1 (recovered)%2").arg(file.completeBaseName(), suffix)
+                : QStringLiteral("%1 (recovered %3)%2").arg(file.completeBaseName(), suffix).arg(n);
             const QString candidate = file.dir().filePath(name);
             if (!QFileInfo::exists(candidate))
                 return candidate;
@@ -98,6 +112,7 @@ LogSession::LogSession(Dialogs& dialogs, QWidget* dialogParent, const QString& j
     , m_journal(journalFolder)
     , m_journalTimer(new QTimer(this))
 {
+    m_document->setOwnedFiles(&m_owned);
     m_journalTimer->setObjectName(QStringLiteral("journalTimer"));
     m_journalTimer->setSingleShot(true);
     connect(m_journalTimer, &QTimer::timeout, this, &LogSession::writeJournal);
@@ -142,14 +157,15 @@ void LogSession::writeLine(const LogEntrySource& source)
     if (started)
         start(source.videoFile, source.dataFile);
     const QString line = ComposeDocumentLine(source.fields);
-    const int tag = m_lines.add(MakeLogEntry(source), line.chopped(1)); // the paragraph holds it without its end
+    const int tag
+        = m_lines.add(MakeLogEntry(source), line.chopped(1)); // the paragraph holds it without its end
     m_document->InsertLoggedLine(line, tag);
     m_document->AdvanceParagraph();
     // The journal first: from here on the line survives a crash, whatever the saves below do.
     if (started) {
         QString journalStatus;
-        const QMetaObject::Connection heard
-            = connect(this, &LogSession::status, this, [&journalStatus](const QString& text) { journalStatus = text; });
+        const QMetaObject::Connection heard = connect(
+            this, &LogSession::status, this, [&journalStatus](const QString& text) { journalStatus = text; });
         const bool journaled = writeJournal();
         disconnect(heard);
         if (reportSave(saveDocument()))
@@ -167,7 +183,17 @@ SaveResult LogSession::saveDocument(bool elsewhere)
 {
     const SaveResult saved = elsewhere ? m_document->SaveDocumentAs() : m_document->SaveDocument();
     if (saved.ok) {
-        m_saved = IdentifyFile(saved.path);
+        m_saved = m_owned.identity(saved.path);
+        if (!saved.leftAlone.isEmpty())
+            tellLeftAlone(saved.leftAlone, saved.why, saved.path);
+        // The analyst chose to replace a log document: the CSV log kept beside it, which no other
+        // document can be meant by, goes with it.
+        const QString beside = ValuesBesidePath(saved.path);
+        const std::vector<DocumentBeside> documents = DocumentsBeside(beside);
+        if (saved.replaced && m_owned.standing(beside) == OwnedFiles::Standing::NotOurs
+            && documents.size() == 1 && OwnedPathKey(documents.front().path) == OwnedPathKey(saved.path)
+            && !ReadCsvLogFile(beside).error)
+            m_owned.claim(beside);
         // The document first: the log itself is safe whatever becomes of its values.
         m_valuesError = writeValues(saved.path);
     }
@@ -189,10 +215,12 @@ bool LogSession::reportSave(const SaveResult& result)
         return true;
     }
     if (result.cancelled) {
-        say(tr("The fixation log was not saved (no file chosen); it stays open and can be saved with Save Log."));
+        say(tr("The fixation log was not saved (no file chosen); it stays open and can be saved with Save "
+               "Log."));
     } else {
         m_dialogs.message(m_dialogParent, kTitle,
-            tr("The fixation log could not be saved:\n%1\n\nIt stays open with every line; save it again with "
+            tr("The fixation log could not be saved:\n%1\n\nIt stays open with every line; save it again "
+               "with "
                "Save Log.")
                 .arg(result.error),
             Dialogs::Icon::Warning);
@@ -251,6 +279,10 @@ void LogSession::finish()
     m_recoveredDataFile.clear();
     m_saved.reset();
     m_continuedCsv.clear();
+    m_csvLayout = {};
+    m_owned.clear();
+    m_valuesFile.clear();
+    m_valuesFileFor.clear();
     m_valuesError.clear();
     m_adopted.reset(); // a journal not removed by now is offered again at the next start
     m_journalTimer->stop();
@@ -290,9 +322,12 @@ bool LogSession::writeJournal()
     journal.fileSaved = m_saved;
     journal.continuedFrom = m_continuedCsv;
     journal.keptLines = static_cast<int>(m_lines.keptLines());
+    journal.ownedFiles = m_owned.files();
+    journal.valuesFile = m_valuesFile;
     journal.cursor = log.cursorPosition();
     journal.paragraphs = log.paragraphs();
-    const FileWriteResult written = m_journal.write(JournalBytes(journal, m_lines.journalLines(log.LoggedLineParagraphs())));
+    const FileWriteResult written
+        = m_journal.write(JournalBytes(journal, m_lines.journalLines(log.LoggedLineParagraphs())));
     if (!written.ok) {
         setSafe(false);
         say(tr("NOT yet safe: the recovery journal could not be written in %1 (%2). Every line stays in the "
@@ -325,9 +360,11 @@ void LogSession::persistChange()
         return;
     }
     if (journaled)
-        say(tr("The log file could not be saved; the lines are safe in the recovery journal. %1").arg(saved.error));
+        say(tr("The log file could not be saved; the lines are safe in the recovery journal. %1")
+                .arg(saved.error));
     else
-        say(tr("NOT yet safe: neither the recovery journal nor the log file could be written. %1").arg(saved.error));
+        say(tr("NOT yet safe: neither the recovery journal nor the log file could be written. %1")
+                .arg(saved.error));
 }
 
 void LogSession::onEditedByAnalyst()
@@ -345,8 +382,8 @@ void LogSession::undo()
 {
     if (!canUndo()) {
         if (m_open && m_lines.keptLines() > 0)
-            say(tr("No line logged since the log was continued; the %n line(s) it was continued with stay.", nullptr,
-                static_cast<int>(m_lines.keptLines())));
+            say(tr("No line logged since the log was continued; the %n line(s) it was continued with stay.",
+                nullptr, static_cast<int>(m_lines.keptLines())));
         else
             say(tr("No logged line to take back; the header lines stay."));
         return;
@@ -355,9 +392,11 @@ void LogSession::undo()
         undoEnd();
         return;
     }
-    const LineRemoval removal = m_document->RemoveLoggedLine(m_lines.lines().back().tag, m_lines.lines().back().text);
+    const LineRemoval removal
+        = m_document->RemoveLoggedLine(m_lines.lines().back().tag, m_lines.lines().back().text);
     if (removal.changed) {
-        say(tr("The last logged line was changed in the log window, so Undo leaves it and its values as they are "
+        say(tr("The last logged line was changed in the log window, so Undo leaves it and its values as they "
+               "are "
                "(delete it there by hand if it should go). It was logged as: %1")
                 .arg(m_lines.lines().back().text));
         return;
@@ -368,7 +407,9 @@ void LogSession::undo()
     persistChange();
     emit linesChanged();
     if (removed)
-        say(tr("Removed the last logged line (line %1 of the log): %2").arg(removed->paragraph + 1).arg(removed->text));
+        say(tr("Removed the last logged line (line %1 of the log): %2")
+                .arg(removed->paragraph + 1)
+                .arg(removed->text));
     else
         say(tr("Took back the last logged line; its text had already been deleted in the log window."));
 }
@@ -388,7 +429,9 @@ void LogSession::redo()
     persistChange();
     emit linesChanged();
     if (undone.text)
-        say(tr("Put back the logged line (line %1 of the log): %2").arg(undone.text->paragraph + 1).arg(undone.text->text));
+        say(tr("Put back the logged line (line %1 of the log): %2")
+                .arg(undone.text->paragraph + 1)
+                .arg(undone.text->text));
     else
         say(tr("Put back the values of the last line taken back."));
 }
@@ -399,8 +442,8 @@ void LogSession::exportCsv()
         say(tr("No fixation log is open; there is nothing to export."));
         return;
     }
-    const auto chosen = ChooseSavePath(
-        m_dialogs, m_dialogParent, tr("Export Log as CSV"), { { QStringLiteral("CSV (*.csv)"), QStringLiteral("csv") } });
+    const auto chosen = ChooseSavePath(m_dialogs, m_dialogParent, tr("Export Log as CSV"),
+        { { QStringLiteral("CSV (*.csv)"), QStringLiteral("csv") } });
     if (!chosen)
         return;
     const std::vector<LogEntry> entries = m_lines.entries();
@@ -412,7 +455,8 @@ void LogSession::exportCsv()
             Dialogs::Icon::Warning);
         return;
     }
-    say(tr("Exported %n logged line(s) to %1.", nullptr, static_cast<int>(entries.size())).arg(native(chosen->path)));
+    say(tr("Exported %n logged line(s) to %1.", nullptr, static_cast<int>(entries.size()))
+            .arg(native(chosen->path)));
 }
 
 void LogSession::discardKeepingCopy()
@@ -420,16 +464,19 @@ void LogSession::discardKeepingCopy()
     // A log is never destroyed by one click: its text stays beside the journals.
     const QString folder = m_journal.folder();
     const QString copy = QDir(folder).filePath(
-        QStringLiteral("discarded-log-%1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+        QStringLiteral("discarded-log-%1.txt")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
     QDir().mkpath(folder);
-    const FileWriteResult kept = WriteFileDurably(copy, PlainTextBytes(fileLinesOf(m_document->paragraphs())));
+    const FileWriteResult kept
+        = WriteFileDurably(copy, PlainTextBytes(fileLinesOf(m_document->paragraphs())));
     if (kept.ok) {
         m_journal.remove();
         dropAdopted();
         say(tr("Fixation log discarded; a copy of its text is kept in %1.").arg(native(copy)));
     } else {
-        say(tr("Fixation log discarded from the window; no copy could be written (%1), so its recovery journal "
-               "%2 is kept.")
+        say(tr(
+            "Fixation log discarded from the window; no copy could be written (%1), so its recovery journal "
+            "%2 is kept.")
                 .arg(kept.error, native(m_journal.path())));
     }
 }
@@ -444,7 +491,8 @@ void LogSession::offerRecovery()
         if (offerJournal(orphans[i])) {
             const auto waiting = static_cast<int>(orphans.size() - i - 1);
             if (waiting > 0)
-                say(tr("%n more fixation log(s) not closed properly will be offered at the next start.", nullptr, waiting));
+                say(tr("%n more fixation log(s) not closed properly will be offered at the next start.",
+                    nullptr, waiting));
             return;
         }
     }
@@ -454,20 +502,24 @@ bool LogSession::offerJournal(OrphanJournal& orphan)
 {
     QString error;
     const QByteArray bytes = orphan.read(&error);
-    const JournalReadResult read = error.isEmpty() ? ReadJournal(bytes) : JournalReadResult { std::nullopt, error };
+    const JournalReadResult read
+        = error.isEmpty() ? ReadJournal(bytes) : JournalReadResult { std::nullopt, error };
     if (read.newerVersion) {
         // Only the version that wrote it can bring its log back: it stays for that one.
         m_dialogs.message(m_dialogParent, kTitle,
-            tr("A recovery journal of a fixation log was written by a newer version of Riradurid:\n%1\n\nThis version "
+            tr("A recovery journal of a fixation log was written by a newer version of "
+               "Riradurid:\n%1\n\nThis version "
                "cannot recover it and leaves it as it is; the newer version offers it when it starts.")
                 .arg(native(orphan.path())),
             Dialogs::Icon::Information);
-        say(tr("The recovery journal %1 was written by a newer version of Riradurid; it is left as it is.").arg(native(orphan.path())));
+        say(tr("The recovery journal %1 was written by a newer version of Riradurid; it is left as it is.")
+                .arg(native(orphan.path())));
         return false;
     }
     if (!read.journal) {
         const int choice = m_dialogs.ask(m_dialogParent, kTitle,
-            tr("A recovery journal of a fixation log cannot be read, so its log cannot be recovered:\n%1\n%2\n\nKeep a "
+            tr("A recovery journal of a fixation log cannot be read, so its log cannot be "
+               "recovered:\n%1\n%2\n\nKeep a "
                "copy of it?")
                 .arg(native(orphan.path()), read.error),
             { tr("Keep a Copy"), tr("Delete It") });
@@ -482,7 +534,8 @@ bool LogSession::offerJournal(OrphanJournal& orphan)
             orphan.remove();
             say(tr("The unreadable recovery journal was kept as %1.").arg(native(copy)));
         } else {
-            say(tr("The unreadable recovery journal %1 was left as it is (%2).").arg(native(orphan.path()), copyError));
+            say(tr("The unreadable recovery journal %1 was left as it is (%2).")
+                    .arg(native(orphan.path()), copyError));
         }
         return false;
     }
@@ -490,7 +543,8 @@ bool LogSession::offerJournal(OrphanJournal& orphan)
     const Journal& journal = *read.journal;
     for (;;) {
         const int choice = m_dialogs.ask(m_dialogParent, kTitle,
-            tr("Riradurid was not closed properly while a fixation log was open:\n\n%1.\n\nRecover it?").arg(describeJournal(journal)),
+            tr("Riradurid was not closed properly while a fixation log was open:\n\n%1.\n\nRecover it?")
+                .arg(describeJournal(journal)),
             { tr("Recover"), tr("Discard") });
         if (choice == 0) {
             adopt(orphan, journal);
@@ -501,13 +555,15 @@ bool LogSession::offerJournal(OrphanJournal& orphan)
             return false;
         }
         const int sure = m_dialogs.ask(m_dialogParent, kTitle,
-            tr("Discard %1?\n\nIts lines are not put back; a copy of its text is kept beside its recovery journal in %2.")
+            tr("Discard %1?\n\nIts lines are not put back; a copy of its text is kept beside its recovery "
+               "journal in %2.")
                 .arg(describeJournal(journal), native(QFileInfo(orphan.path()).absolutePath())),
             { tr("Discard"), tr("Go Back") });
         if (sure != 0)
             continue;
         QString copyError;
-        const QString copy = orphan.keepCopy(QStringLiteral("discarded.txt"), PlainTextBytes(fileLinesOf(journal.paragraphs)), &copyError);
+        const QString copy = orphan.keepCopy(
+            QStringLiteral("discarded.txt"), PlainTextBytes(fileLinesOf(journal.paragraphs)), &copyError);
         if (copy.isEmpty()) {
             m_dialogs.message(m_dialogParent, kTitle,
                 tr("No copy of the discarded log could be written (%1), so its recovery journal %2 is kept.")
@@ -527,9 +583,11 @@ void LogSession::adopt(OrphanJournal& orphan, const Journal& journal)
     // it is never written over.
     QString target = journal.filePath;
     QString leftAlone;
+    m_owned.clear();
     if (!target.isEmpty() && QFileInfo::exists(target)) {
         const std::optional<FileIdentity> now = IdentifyFile(target);
-        if (!now || !holdsNothingNewer(journal, *now)) {
+        // Another viewer may have taken the log on since the crash: then it is that viewer's.
+        if (!now || !holdsNothingNewer(journal, *now) || !m_owned.own(target, *now)) {
             leftAlone = target;
             target = besideName(target);
         }
@@ -542,6 +600,11 @@ void LogSession::adopt(OrphanJournal& orphan, const Journal& journal)
     // A continued log goes on writing back the CSV it came from, unless its document was changed
     // since: then the recovered log is a copy beside it, and its values go beside that copy.
     m_continuedCsv = leftAlone.isEmpty() ? journal.continuedFrom : QString();
+    if (leftAlone.isEmpty()) {
+        m_valuesFile = journal.valuesFile;
+        m_valuesFileFor = target;
+        reclaimFiles(journal, target);
+    }
     // Loading the same track again goes on with this log instead of closing it.
     m_recoveredDataFile = journal.dataFile;
     emit openChanged(true);
@@ -561,19 +624,57 @@ void LogSession::adopt(OrphanJournal& orphan, const Journal& journal)
         if (!m_valuesError.isEmpty())
             warnValuesNotWritten();
     } else if (saved.cancelled) {
-        say(tr("Recovered the fixation log with %1; it is not saved yet (no file chosen): Save Log saves it.").arg(lines));
+        say(tr("Recovered the fixation log with %1; it is not saved yet (no file chosen): Save Log saves it.")
+                .arg(lines));
     } else {
         reportSave(saved);
     }
     if (!leftAlone.isEmpty()) {
         m_dialogs.message(m_dialogParent, kTitle,
-            tr("The fixation log \"%1\" was changed after its recovery journal was last written, so it is left as "
+            tr("The fixation log \"%1\" was changed after its recovery journal was last written, so it is "
+               "left as "
                "it is.\n\nThe recovered log %2 \"%3\"; compare the two and keep what you need.")
-                .arg(native(leftAlone), saved.ok ? tr("was saved beside it as") : tr("goes beside it (Save Log) as"),
+                .arg(native(leftAlone),
+                    saved.ok ? tr("was saved beside it as") : tr("goes beside it (Save Log) as"),
                     native(target)),
             Dialogs::Icon::Information);
     }
     emit showRequested();
+}
+
+void LogSession::reclaimFiles(const Journal& journal, const QString& document)
+{
+    std::vector<LogEntry> entries;
+    for (const JournalLine& line : journal.lines)
+        entries.push_back(line.entry);
+    std::vector<std::pair<QString, std::optional<FileIdentity>>> files;
+    for (const auto& [path, identity] : journal.ownedFiles)
+        files.emplace_back(path, identity);
+    // Journals written before they named the files a log owns: its CSVs where they would be.
+    if (journal.ownedFiles.empty() && !document.isEmpty()) {
+        files.emplace_back(journal.continuedFrom, std::nullopt);
+        files.emplace_back(
+            journal.valuesFile.isEmpty() ? ValuesBesidePath(document) : journal.valuesFile, std::nullopt);
+    }
+    for (const auto& [path, identity] : files) {
+        if (path.isEmpty() || OwnedPathKey(path) == OwnedPathKey(document))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // not there: written anew
+        const QByteArray bytes = file.readAll();
+        const FileIdentity now = IdentityOfBytes(bytes, QFileInfo(path).lastModified());
+        const CsvLogReadResult read = ReadCsvLogBytes(bytes, path);
+        const CsvLayout layout = read.error ? CsvLayout {} : CsvLayoutOf(read);
+        // As the log last wrote it, or (after a crash between the journal and this file's write)
+        // exactly what it would write now.
+        if ((identity && now.sameContent(*identity))
+            || (!read.error && LogCsvBytes(entries, layout) == bytes)) {
+            m_owned.own(path, now);
+            if (OwnedPathKey(path) == OwnedPathKey(m_continuedCsv))
+                m_csvLayout = layout;
+        }
+    }
 }
 
 bool LogSession::endSession()

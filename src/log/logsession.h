@@ -9,6 +9,8 @@
 #pragma once
 
 #include "log/continuedlog.h"
+#include "log/csvwriter.h"
+#include "log/durablefile.h"
 #include "log/journal.h"
 #include "log/journalstore.h"
 #include "log/loggedlines.h"
@@ -34,7 +36,8 @@ class LogSession : public QObject {
     Q_OBJECT
 public:
     // `dialogs` asks (parented to `dialogParent`); the journals live in `journalFolder`.
-    LogSession(Dialogs& dialogs, QWidget* dialogParent, const QString& journalFolder, QObject* parent = nullptr);
+    LogSession(
+        Dialogs& dialogs, QWidget* dialogParent, const QString& journalFolder, QObject* parent = nullptr);
     ~LogSession() override;
 
     bool isOpen() const { return m_open; }
@@ -127,8 +130,18 @@ private:
     void adopt(OrphanJournal& orphan, const Journal& journal);
     void setSafe(bool safe);
     // Writes the lines' values beside the document just saved at `documentPath` and to the CSV the
-    // log was continued from; returns why they could not be, naming the files ("" when written).
+    // log was continued from; returns why they could not be, naming the files ("" when written). A
+    // CSV that is not the log's own is left as it is and the values go to a free name, said so.
     QString writeValues(const QString& documentPath);
+    // Writes one CSV of the log's values; when `path` is not the log's own, writes them to a free name
+    // instead (`apart` gives it), says so and returns that name in `writtenTo`.
+    FileWriteResult writeValuesTo(
+        const QString& path, const QByteArray& bytes, const QString& apart, QString* writtenTo);
+    // Tells the analyst that a file was left as it is and where the log's version went instead.
+    void tellLeftAlone(const QString& leftAlone, const QString& why, const QString& instead);
+    // After a recovery: takes on as the log's own the files the journal names that are still as the
+    // log left them (or hold exactly what it would write now).
+    void reclaimFiles(const Journal& journal, const QString& document);
     // Says (and, unless `quietly`, shows) that the values were not written, and why.
     void warnValuesNotWritten(bool quietly = false);
     // Closing: values that could not be written are written elsewhere, or left knowingly.
@@ -143,13 +156,21 @@ private:
     bool m_open = false;
     bool m_safe = true;
     QTimer* m_journalTimer = nullptr; // writes the journal a second after the analyst stops typing
-    qint64 m_editsPendingSince = -1; // when (ms since the epoch) the oldest edit not yet in the journal was made
+    qint64 m_editsPendingSince
+        = -1; // when (ms since the epoch) the oldest edit not yet in the journal was made
     QString m_recoveredDataFile; // the track a recovered log goes on with; "" otherwise
     std::optional<FileIdentity> m_saved; // the log's file as its last save left it
     // The recovered journal, held under its lock until this viewer's own journal is written.
     std::optional<OrphanJournal> m_adopted;
     bool m_keepCsvBeside = true;
     QString m_continuedCsv; // the CSV log this log was continued from; "" otherwise
+    CsvLayout m_csvLayout; // its columns as its file holds them (another program's added ones too)
+    // Every file the log writes, as its last write left it, each held under a lock beside it.
+    OwnedFiles m_owned { true };
+    // The CSV kept beside the document when "<name>.csv" is not the log's own ("" for that one), and
+    // the document it was chosen for.
+    QString m_valuesFile;
+    QString m_valuesFileFor;
     QString m_valuesError; // why the last save's values could not be written; "" when they were
 };
 

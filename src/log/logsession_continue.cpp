@@ -7,11 +7,13 @@
 #include "log/csvwriter.h"
 #include "log/durablefile.h"
 #include "log/logdocument.h"
+#include "log/logentry.h"
 #include "log/savepath.h"
 #include "seams/dialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <limits>
 
@@ -26,6 +28,28 @@ namespace {
         return QDir::toNativeSeparators(path);
     }
 
+    // Why a line of this CSV log could not be kept as it is in every form the log is written in.
+    QString CannotKeep(const CsvLogReadResult& read, const QString& csvPath)
+    {
+        for (const CsvLogLine& line : read.lines)
+            if (const QString why = CheckLogEntry(line.entry); !why.isEmpty())
+                return QStringLiteral("%1, line %2, %3").arg(native(csvPath)).arg(line.fileLine).arg(why);
+        return {};
+    }
+
+    // The first line (1-based) of `bytes` that is not UTF-8 text; 0 when all are.
+    int FirstLineNotUtf8(const QByteArray& bytes)
+    {
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            (void)decoder.decode(lines[i]);
+            if (decoder.hasError())
+                return static_cast<int>(i) + 1;
+        }
+        return 0;
+    }
+
     QString sameFileKey(const QString& path)
     {
         return QDir::cleanPath(QDir(path).absolutePath());
@@ -35,24 +59,71 @@ namespace {
 
 QString LogSession::writeValues(const QString& documentPath)
 {
-    QStringList targets;
-    if (!m_continuedCsv.isEmpty())
-        targets.append(m_continuedCsv);
-    if (m_keepCsvBeside) {
-        const QString beside = ValuesBesidePath(documentPath);
-        if (m_continuedCsv.isEmpty() || sameFileKey(beside) != sameFileKey(m_continuedCsv))
-            targets.append(beside);
-    }
-    if (targets.isEmpty())
+    if (m_continuedCsv.isEmpty() && !m_keepCsvBeside)
         return {};
-    const QByteArray bytes = LogCsvBytes(m_lines.entries());
+    const std::vector<LogEntry> entries = m_lines.entries();
     QStringList errors;
-    for (const QString& target : targets) {
-        const FileWriteResult written = WriteFileDurably(target, bytes);
+    const QString continuedBefore = m_continuedCsv; // the CSV the log goes on writing, before any move
+    if (!m_continuedCsv.isEmpty()) {
+        QString writtenTo;
+        const FileWriteResult written = writeValuesTo(m_continuedCsv, LogCsvBytes(entries, m_csvLayout),
+            UnusedNameBeside(m_continuedCsv, QStringLiteral("saved apart")), &writtenTo);
+        m_continuedCsv = writtenTo;
         if (!written.ok)
-            errors.append(tr("\"%1\": %2").arg(native(target), written.error));
+            errors.append(tr("\"%1\": %2").arg(native(writtenTo), written.error));
+    }
+    if (m_keepCsvBeside) {
+        if (m_valuesFileFor != documentPath)
+            m_valuesFile.clear(); // chosen for a document the log no longer goes to
+        const QString beside = m_valuesFile.isEmpty() ? ValuesBesidePath(documentPath) : m_valuesFile;
+        const bool continued = !continuedBefore.isEmpty()
+            && (sameFileKey(beside) == sameFileKey(continuedBefore)
+                || sameFileKey(beside) == sameFileKey(m_continuedCsv));
+        if (!continued) {
+            // "drive3.txt" keeps "drive3.csv"; when that is another file (vehicle data of the drive,
+            // the CSV of "drive3.odt"), "drive3.txt.csv", which names its document whole.
+            QString apart = documentPath + QStringLiteral(".csv");
+            if (sameFileKey(apart) == sameFileKey(beside)
+                || m_owned.standing(apart) == OwnedFiles::Standing::NotOurs
+                || m_owned.standing(apart) == OwnedFiles::Standing::ChangedSince)
+                apart = UnusedNameBeside(apart, QStringLiteral("saved apart"));
+            QString writtenTo;
+            const FileWriteResult written = writeValuesTo(beside, LogCsvBytes(entries), apart, &writtenTo);
+            if (writtenTo != beside || !m_valuesFile.isEmpty()) {
+                m_valuesFile = writtenTo;
+                m_valuesFileFor = documentPath;
+            }
+            if (!written.ok)
+                errors.append(tr("\"%1\": %2").arg(native(writtenTo), written.error));
+        }
     }
     return errors.join(QLatin1Char('\n'));
+}
+
+FileWriteResult LogSession::writeValuesTo(
+    const QString& path, const QByteArray& bytes, const QString& apart, QString* writtenTo)
+{
+    *writtenTo = path;
+    const FileWriteResult written = m_owned.write(path, bytes);
+    if (written.refusal == WriteRefusal::None)
+        return written;
+    *writtenTo = apart;
+    const FileWriteResult instead = m_owned.write(apart, bytes);
+    if (instead.ok)
+        tellLeftAlone(path, written.error, apart);
+    return instead;
+}
+
+void LogSession::tellLeftAlone(const QString& leftAlone, const QString& why, const QString& instead)
+{
+    say(tr("%1, so it is left as it is; the log's version went to \"%2\".").arg(why, native(instead)));
+    m_dialogs.message(m_dialogParent, kTitle,
+        tr("%1, so it is left as it is: nothing in it is replaced.\n\nThe log's version was written beside "
+           "it "
+           "as \"%2\", with every line, and the log goes on there. Compare the two and keep what you "
+           "need.\n\n(%3)")
+            .arg(why, native(instead), native(leftAlone)),
+        Dialogs::Icon::Warning);
 }
 
 void LogSession::warnValuesNotWritten(bool quietly)
@@ -87,7 +158,9 @@ void LogSession::keepValuesBeforeClosing()
             { { QStringLiteral("CSV (*.csv)"), QStringLiteral("csv") } });
         if (!chosen)
             continue;
-        const FileWriteResult written = WriteFileDurably(chosen->path, LogCsvBytes(m_lines.entries()));
+        // The save dialog asked before a file of that name is replaced.
+        const FileWriteResult written
+            = m_owned.write(chosen->path, LogCsvBytes(m_lines.entries()), OwnedFiles::Replace::Confirmed);
         m_valuesError = written.ok ? QString() : tr("\"%1\": %2").arg(native(chosen->path), written.error);
     }
 }
@@ -110,6 +183,31 @@ bool LogSession::continueLog(const LogContinuation& c)
         return refuse(read.error->message(), unchanged);
     if (const QString why = CannotContinue(read.lines, c); !why.isEmpty())
         return refuse(why, unchanged);
+    if (const QString why = CannotKeep(read, c.csvPath); !why.isEmpty())
+        return refuse(why, unchanged);
+
+    // One log, one viewer: a log another viewer has open is not written by this one too.
+    QString holder;
+    bool asCopy = false;
+    QStringList files { c.csvPath };
+    for (const DocumentBeside& document : DocumentsBeside(c.csvPath))
+        files.append(document.path);
+    for (const QString& file : files) {
+        if (m_owned.identity(file) || !OwnedFiles::heldElsewhere(file, &holder))
+            continue; // this viewer's own open log is saved and closed first
+        const int choice = m_dialogs.ask(m_dialogParent, caption,
+            tr("\"%1\" is open in %2. Two viewers writing one log would lose each other's lines.\n\nGo on "
+               "with a copy of it in a file of its own beside it, or cancel?")
+                .arg(native(file), holder),
+            { tr("Continue a Copy"), tr("Cancel") });
+        if (choice != 0) {
+            say(tr("Continue Log refused: \"%1\" is open in %2; nothing was changed.")
+                    .arg(native(file), holder));
+            return false;
+        }
+        asCopy = true;
+        break;
+    }
 
     const QString closed = tr("The log that was open was saved and closed.");
     bool closedOpenLog = false;
@@ -135,13 +233,54 @@ bool LogSession::continueLog(const LogContinuation& c)
             return refuse(read.error->message(), closed);
         if (const QString why = CannotContinue(read.lines, c); !why.isEmpty())
             return refuse(why, closed);
+        if (const QString why = CannotKeep(read, c.csvPath); !why.isEmpty())
+            return refuse(why, closed);
     }
 
     std::vector<LogEntry> entries;
     entries.reserve(read.lines.size());
     for (const CsvLogLine& line : read.lines)
         entries.push_back(line.entry);
-    QStringList paragraphs = ContinuedParagraphs(entries, c.decimalSeparator);
+
+    // The document beside the CSV is the log itself: it is never written over with less than it holds.
+    // Of two documents of the CSV's name, the one that holds its lines.
+    const std::vector<DocumentBeside> besides = DocumentsBeside(c.csvPath);
+    std::optional<DocumentBeside> beside;
+    QByteArray bytes;
+    DecimalSeparator separator = c.decimalSeparator;
+    const auto fileLinesWith = [&](DecimalSeparator s) {
+        QStringList lines = ContinuedParagraphs(entries, s);
+        lines.removeLast(); // the paragraph awaiting the next line is not in the file
+        return lines;
+    };
+    // The lines as the document holds them: written with the decimal separator of the machine the
+    // log was scored on, which may not be this one's.
+    const DecimalSeparator other = c.decimalSeparator == ',' ? '.' : ',';
+    for (const DocumentBeside& candidate : besides) {
+        QFile file(candidate.path);
+        if (!file.open(QIODevice::ReadOnly))
+            return refuse(tr("its log document \"%1\" cannot be read: %2")
+                              .arg(native(candidate.path), file.errorString()),
+                closedOpenLog ? closed : unchanged);
+        const QByteArray candidateBytes = file.readAll();
+        for (const DecimalSeparator s : { c.decimalSeparator, other }) {
+            const bool holds = candidate.format == LogFormat::PlainText
+                ? candidateBytes == PlainTextBytes(fileLinesWith(s))
+                : OpenDocumentHolds(candidateBytes, fileLinesWith(s));
+            if (holds && !beside) {
+                beside = candidate;
+                bytes = candidateBytes;
+                separator = s;
+            }
+        }
+        if (!beside && &candidate == &besides.back()) {
+            beside = besides.front(); // none holds them as written: the first, as before
+            QFile first(beside->path);
+            bytes = first.open(QIODevice::ReadOnly) ? first.readAll() : QByteArray();
+        }
+    }
+
+    QStringList paragraphs = ContinuedParagraphs(entries, separator);
     const qsizetype headerLines = paragraphs.size() - static_cast<qsizetype>(entries.size()) - 1;
     QStringList lineTexts;
     std::vector<int> lineParagraphs;
@@ -150,27 +289,31 @@ bool LogSession::continueLog(const LogContinuation& c)
         lineParagraphs.push_back(static_cast<int>(headerLines + static_cast<qsizetype>(i)));
     }
 
-    // The document beside the CSV is the log itself: it is never written over with less than it holds.
     QString target;
     LogFormat format = LogFormat::PlainText;
     QString continuedCsv = c.csvPath;
     QString note;
     bool leftAlone = false; // the document beside the CSV is not written over
-    if (const std::optional<DocumentBeside> beside = FindDocumentBeside(c.csvPath)) {
-        QFile file(beside->path);
-        if (!file.open(QIODevice::ReadOnly))
-            return refuse(tr("its log document \"%1\" cannot be read: %2")
-                              .arg(native(beside->path), file.errorString()),
-                closedOpenLog ? closed : unchanged);
-        const QByteArray bytes = file.readAll();
+    if (beside) {
         QStringList fileLines = paragraphs;
-        fileLines.removeLast(); // the paragraph awaiting the next line is not in the file
+        fileLines.removeLast();
         target = beside->path;
         format = beside->format;
+        const int notText = format == LogFormat::PlainText ? FirstLineNotUtf8(bytes) : 0;
         if (format == LogFormat::PlainText && !bytes.startsWith("Fixation-Log\n")) {
             // A text of the same name that is no fixation log (notes on the drive): not the log's.
             target.clear();
             note = tr(" \"%1\" beside it is no fixation log and is left as it is.").arg(native(beside->path));
+        } else if (notText > 0) {
+            // Its text cannot be read without changing it: the analyst's changes are kept by leaving it.
+            target = UnusedNameBeside(beside->path, QStringLiteral("continued"));
+            continuedCsv.clear(); // the values go beside the new document
+            leftAlone = true;
+            note = tr(" Its document \"%1\" holds text that is not UTF-8 (line %2), so it is left as it is, "
+                      "byte for byte; the continued log goes beside it as \"%3\".")
+                       .arg(native(beside->path))
+                       .arg(notText)
+                       .arg(native(target));
         } else if (format == LogFormat::PlainText && bytes != PlainTextBytes(fileLines)) {
             // Changed by hand (in the log window before a save, or in an editor): its text is kept, and
             // the lines are found in it where they still stand.
@@ -186,6 +329,27 @@ bool LogSession::continueLog(const LogContinuation& c)
                 "goes beside it as \"%2\".")
                        .arg(native(beside->path), native(target));
         }
+    }
+    if (asCopy) {
+        // Another viewer goes on writing the log: this one goes on with a copy of its own.
+        if (!target.isEmpty())
+            target = UnusedNameBeside(leftAlone ? beside->path : target, QStringLiteral("copy"));
+        continuedCsv.clear();
+        leftAlone = true;
+        note = tr(" \"%1\" is open in %2, which goes on writing it; this viewer goes on with a copy%3.")
+                   .arg(native(c.csvPath), holder,
+                       target.isEmpty() ? tr(" (Save Log asks where)")
+                                        : tr(" saved as \"%1\"").arg(native(target)));
+    } else {
+        // From here on the log's own files: what another program does to them is seen at the next save.
+        QString error;
+        const bool claimed = (continuedCsv.isEmpty() || m_owned.claim(c.csvPath, &error))
+            && (target.isEmpty() || leftAlone || m_owned.claim(target, &error));
+        if (!claimed) {
+            m_owned.clear();
+            return refuse(error, closedOpenLog ? closed : unchanged);
+        }
+        m_csvLayout = CsvLayoutOf(read);
     }
 
     m_lines.start(entries.front().videoFile, entries.front().dataFile);

@@ -213,21 +213,18 @@ void ComparisonWindow::goToRow(int row)
     emit placeChosen(ComparedPlaceOf(m_model->at(row)));
 }
 
-QString ComparisonWindow::exportTo(const QString& path) const
+QString ComparisonWindow::exportTo(const QString& path, QStringList* notes) const
 {
     const QFileInfo info(path);
     const QString base = info.dir().filePath(info.completeBaseName());
-    const std::pair<QString, QByteArray> files[] = {
-        { path, DisagreementsCsv(m_agreement) },
-        { base + QStringLiteral("-figures.csv"), AgreementFiguresCsv(m_agreement) },
-        { base + QStringLiteral("-signs.csv"), SignsSideBySideCsv(m_agreement) },
-    };
-    for (const auto& [file, bytes] : files) {
-        const FileWriteResult written = WriteFileDurably(file, bytes);
-        if (!written.ok)
-            return QStringLiteral("%1: %2").arg(file, written.error);
-    }
-    return {};
+    // The files beside the chosen one are replaced only while they are this window's own exports.
+    const ExportResult written = WriteExport(m_exported,
+        { { path, DisagreementsCsv(m_agreement) },
+            { base + QStringLiteral("-figures.csv"), AgreementFiguresCsv(m_agreement) },
+            { base + QStringLiteral("-signs.csv"), SignsSideBySideCsv(m_agreement) } });
+    if (notes)
+        *notes = written.notes;
+    return written.error;
 }
 
 void ComparisonWindow::onExportClicked()
@@ -236,9 +233,15 @@ void ComparisonWindow::onExportClicked()
         QStringLiteral("CSV Files (*.csv);;All Files (*)"), nullptr);
     if (path.isEmpty())
         return;
-    if (const QString error = exportTo(path); !error.isEmpty())
+    QStringList notes;
+    if (const QString error = exportTo(path, &notes); !error.isEmpty())
         m_dialogs.message(this, QStringLiteral("Export Comparison"),
             QStringLiteral("The comparison could not be written: %1").arg(error), Dialogs::Icon::Critical);
+    else if (!notes.isEmpty())
+        m_dialogs.message(this, QStringLiteral("Export Comparison"),
+            QStringLiteral("The comparison was written to %1.\n\n%2.")
+                .arg(path, notes.join(QStringLiteral(".\n"))),
+            Dialogs::Icon::Warning);
 }
 
 } // namespace rira

@@ -4,6 +4,8 @@
 // what CompareScorings computed.
 #pragma once
 
+#include "log/durablefile.h"
+
 #include "measures/agreement.h"
 
 #include <QAbstractTableModel>
@@ -61,7 +63,8 @@ public:
 
     // Writes the comparison to `path` (the disagreements) and beside it "<name>-figures.csv" and
     // "<name>-signs.csv"; each file atomically. Returns the error, or "" when all were written.
-    QString exportTo(const QString& path) const;
+    // `notes` (may be null) says which files beside it were left as they were, and why.
+    QString exportTo(const QString& path, QStringList* notes = nullptr) const;
 
 signals:
     void placeChosen(const rira::ComparedPlace& place);
@@ -74,6 +77,7 @@ private:
     void onExportClicked();
 
     Dialogs& m_dialogs;
+    mutable OwnedFiles m_exported; // the files of this window's exports, written over only while unchanged
     Agreement m_agreement;
     QLabel* m_title;
     QLabel* m_warning;

@@ -1,12 +1,15 @@
 #include "csvfixations.h"
 
 #include "geo/signposts.h"
+#include "log/loggedname.h"
 #include "measures/glances.h"
 #include "track/trackreader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -142,6 +145,9 @@ QString TrackPathInFolder(const QString& dataFile, const QString& logFolderPath)
     const QString named = QDir::isAbsolutePath(dataFile) ? dataFile : logFolder.filePath(dataFile);
     if (QFileInfo::exists(named))
         return QFileInfo(named).absoluteFilePath();
+    // A name that is no text is logged with its bytes escaped; it is read by those bytes.
+    if (::access(FileNameBytes(named).constData(), F_OK) == 0)
+        return named;
     const QString beside = logFolder.filePath(QFileInfo(dataFile).fileName());
     if (QFileInfo::exists(beside))
         return QFileInfo(beside).absoluteFilePath();
@@ -150,7 +156,7 @@ QString TrackPathInFolder(const QString& dataFile, const QString& logFolderPath)
 
 PassedPostsResult PassedPostsOfTrackFile(const QString& trackPath)
 {
-    const TrackReadResult track = ReadTrackFile(QFile::encodeName(trackPath).toStdString());
+    const TrackReadResult track = ReadTrackFile(FileNameBytes(trackPath).toStdString());
     if (!track.table)
         return { std::nullopt, track.error ? QString::fromLocal8Bit(track.error->message()) : trackPath };
     SignPostTable posts;

@@ -188,7 +188,9 @@ void SignReportWindow::onBarClicked(std::size_t index)
     const Fixation& f = m_log.fixations[index];
     m_chart->setClickedFixation(index);
     const QString end = f.endFrame
-        ? QStringLiteral("ends at frame %1 (%2 s)").arg(*f.endFrame).arg(FixationDurationSeconds(f), 0, 'f', 2)
+        ? QStringLiteral("ends at frame %1 (%2 s)")
+              .arg(*f.endFrame)
+              .arg(FixationDurationSeconds(f), 0, 'f', 2)
         : QStringLiteral("no end (one frame period, %1 s)").arg(FixationDurationSeconds(f), 0, 'f', 2);
     m_clicked->setText(QStringLiteral("Fixation %1 on %2: frame %3, record %4; %5")
                            .arg(f.fixation, f.signPost)
@@ -253,24 +255,19 @@ QByteArray SignReportWindow::chartSvg() const
     return bytes;
 }
 
-bool SignReportWindow::exportTo(const QString& csvPath, QString* error) const
+bool SignReportWindow::exportTo(const QString& csvPath, QString* error, QStringList* notes) const
 {
     const QFileInfo info(csvPath);
     const QString base = info.dir().filePath(info.completeBaseName());
-    const std::pair<QString, QByteArray> files[] = {
-        { csvPath, tableCsv() },
-        { base + QStringLiteral(".png"), chartPng() },
-        { base + QStringLiteral(".svg"), chartSvg() },
-    };
-    for (const auto& [path, bytes] : files) {
-        const FileWriteResult written = WriteFileDurably(path, bytes);
-        if (!written.ok) {
-            if (error)
-                *error = QStringLiteral("%1 could not be written: %2").arg(path, written.error);
-            return false;
-        }
-    }
-    return true;
+    // The figures beside the table are replaced only while they are this window's own exports.
+    const ExportResult written = WriteExport(m_exported,
+        { { csvPath, tableCsv() }, { base + QStringLiteral(".png"), chartPng() },
+            { base + QStringLiteral(".svg"), chartSvg() } });
+    if (notes)
+        *notes = written.notes;
+    if (!written.ok && error)
+        *error = written.error;
+    return written.ok;
 }
 
 void SignReportWindow::exportReport()
@@ -280,11 +277,15 @@ void SignReportWindow::exportReport()
     if (path.isEmpty())
         return;
     QString error;
-    if (exportTo(path, &error)) {
+    QStringList notes;
+    if (exportTo(path, &error, &notes)) {
+        const QString left = notes.isEmpty()
+            ? QString()
+            : QStringLiteral("\n\n") + notes.join(QStringLiteral(".\n")) + QLatin1Char('.');
         m_dialogs.message(this, QStringLiteral("Export Sign Report"),
-            QStringLiteral("The sign report was written to %1, its chart beside it as PNG and SVG.")
-                .arg(path),
-            Dialogs::Icon::Information);
+            QStringLiteral("The sign report was written to %1, its chart beside it as PNG and SVG.%2")
+                .arg(path, left),
+            notes.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
     } else {
         m_dialogs.message(this, QStringLiteral("Export Sign Report"), error, Dialogs::Icon::Warning);
     }

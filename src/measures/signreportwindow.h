@@ -3,6 +3,8 @@
 // shows what glances.h computes from them; it holds no measure of its own.
 #pragma once
 
+#include "log/durablefile.h"
+
 #include "measures/fixations.h"
 #include "measures/glances.h"
 #include "measures/lookdistancechart.h"
@@ -45,7 +47,8 @@ public:
     QByteArray chartSvg() const;
     // Writes the table to `csvPath` and the chart beside it (same name, .png and .svg), each file whole
     // or not at all. The error names the file that could not be written.
-    bool exportTo(const QString& csvPath, QString* error) const;
+    // `notes` (may be null) says which files beside it were left as they were, and why.
+    bool exportTo(const QString& csvPath, QString* error, QStringList* notes = nullptr) const;
     // File > Export Sign Report...: asks for the CSV's name and exports.
     void exportReport();
 
@@ -62,6 +65,7 @@ private:
     void paintExport(QPainter& painter, const QSize& size) const;
 
     Dialogs& m_dialogs;
+    mutable OwnedFiles m_exported; // the files of this window's exports, written over only while unchanged
     FixationLog m_log;
     DriveMeasures m_measures;
     double m_gapSeconds = kDefaultGlanceGapSeconds;

@@ -6,6 +6,7 @@
 #include "shell/filefilters.h"
 
 #include "log/continuedlog.h"
+#include "log/loggedname.h"
 #include "log/logsession.h"
 #include "seams/dialogs.h"
 #include "seams/settings.h"
@@ -56,7 +57,8 @@ void frmMediaViewer::continueLog()
     const QString path = m_dialogs.openFile(this, tr("Continue Log"), QString::fromLatin1(kCsvLogFilter));
     if (path.isEmpty())
         return;
-    m_log->continueLog({ path, m_state.strVideoFile, m_state.strDataFile, decimalSeparator() });
+    m_log->continueLog({ path, LoggedFileName(m_state.strVideoFile), LoggedFileName(m_state.strDataFile),
+        decimalSeparator() });
 }
 
 } // namespace rira

@@ -6,6 +6,7 @@
 #include "frametime.h"
 #include "log/logdocument.h"
 #include "log/logentry.h"
+#include "log/loggedname.h"
 #include "log/logline.h"
 #include "log/logsession.h"
 #include "logwindow.h"
@@ -139,8 +140,9 @@ void frmMediaViewer::WriteLogLine()
     const auto frame = readInt32(fields.videoFrame, decimalSeparator());
     m_log->writeLine({
         fields,
-        m_state.strVideoFile,
-        m_state.strDataFile,
+        // A file opened through a stand-in link is logged under its own name.
+        LoggedFileName(m_state.strVideoFile),
+        LoggedFileName(m_state.strDataFile),
         frame ? m_player.FrameTime(*frame) : std::nullopt,
         &m_state.trackTable,
         decimalSeparator(),
@@ -155,7 +157,7 @@ void frmMediaViewer::onEndFixation()
     const bool videoOpen = m_state.lngVideoFrames > 0 && !m_state.strVideoFile.isEmpty();
     const auto frame = videoOpen ? readInt32(txtCurrentFrame->text(), decimalSeparator()) : std::nullopt;
     m_log->endFixation({
-        videoOpen ? m_state.strVideoFile : QString(),
+        videoOpen ? LoggedFileName(m_state.strVideoFile) : QString(),
         frame,
         frame ? m_player.FrameTime(*frame) : std::nullopt,
         txtDataLine->text(),

@@ -5,6 +5,7 @@
 #include "geo/geodesy.h"
 #include "geo/signposts.h"
 #include "inputblock.h"
+#include "log/loggedname.h"
 #include "log/logsession.h"
 #include "measurescontroller.h"
 #include "seams/dialogs.h"
@@ -98,7 +99,7 @@ bool frmMediaViewer::loadTrackFile(const QString& chosenPath)
         b->setEnabled(true);
     setStatus(tr("Loaded %n record(s) from %1.", nullptr, m_state.intRecordCount).arg(path));
     trackLoaded(path);
-    m_log->trackLoaded(path);
+    m_log->trackLoaded(LoggedFileName(path));
     onTrackLoadedForGpsTime();
     return true;
 }

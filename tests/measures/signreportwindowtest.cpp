@@ -9,6 +9,7 @@
 #include "track/tracktable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QSet>
@@ -206,7 +207,8 @@ namespace {
         EXPECT_EQ(log.fixations[0].endFrame, 130);
         EXPECT_EQ(log.fixations[0].endDataLine, 2);
         EXPECT_EQ(log.fixations[0].endDistanceMetres, DistanceToPost(track, 2, posts, QStringLiteral("04")));
-        EXPECT_NEAR(*log.fixations[0].endDistanceMetres, 203.7294, 1e-3); // 0.11 minute north (by hand: R 6367 km, the post at 4448.07607)
+        EXPECT_NEAR(*log.fixations[0].endDistanceMetres, 203.7294,
+            1e-3); // 0.11 minute north (by hand: R 6367 km, the post at 4448.07607)
         EXPECT_NEAR(FixationDurationSeconds(log.fixations[0]), 31 * 0.04, 1e-9);
         EXPECT_EQ(log.fixations[1].endFrame, 130);
         EXPECT_FALSE(log.fixations[1].endDistanceMetres) << "line 9 is no record";
@@ -245,7 +247,8 @@ namespace {
         EXPECT_EQ(log.fixations[0].startDistanceMetres, 150.0);
         EXPECT_EQ(log.fixations[0].startSpeedKmh, 36.0);
         EXPECT_EQ(log.fixations[0].endDistanceMetres, 120.0);
-        EXPECT_EQ(log.fixations[1].startDistanceMetres, DistanceToPost(track, 1, posts, QStringLiteral("04")));
+        EXPECT_EQ(
+            log.fixations[1].startDistanceMetres, DistanceToPost(track, 1, posts, QStringLiteral("04")));
         EXPECT_EQ(log.fixations[1].startSpeedKmh, SpeedAtRecord(track, 1));
         EXPECT_EQ(log.fixations[1].endDistanceMetres, DistanceToPost(track, 2, posts, QStringLiteral("04")));
     }
@@ -338,20 +341,27 @@ namespace {
         EXPECT_EQ(chosen[0][0].value<std::int64_t>(), 112);
         EXPECT_EQ(chosen[0][1].value<std::optional<std::int32_t>>(), 51);
         auto* label = window.findChild<QLabel*>(QStringLiteral("lblSignReportFixation"));
-        EXPECT_EQ(label->text(), QStringLiteral("Fixation 1 on 04: frame 112, record 51; ends at frame 120 (0.36 s)"));
+        EXPECT_EQ(label->text(),
+            QStringLiteral("Fixation 1 on 04: frame 112, record 51; ends at frame 120 (0.36 s)"));
         QTest::mouseClick(window.chart(), Qt::LeftButton, {}, QPoint(236, 70));
         EXPECT_EQ(chosen.size(), 1) << "between the bars";
 
-        // The line without an end is named as one frame period long, and the legend says what its colour means.
+        // The line without an end is named as one frame period long, and the legend says what its colour
+        // means.
         const LookChartModel& model = window.chart()->model();
-        const QPoint noEnd
-            = window.chart()->layout().barRect(model.rows[kRow04].bars.at(2), kRow04, model.farMetres).center().toPoint();
+        const QPoint noEnd = window.chart()
+                                 ->layout()
+                                 .barRect(model.rows[kRow04].bars.at(2), kRow04, model.farMetres)
+                                 .center()
+                                 .toPoint();
         QTest::mouseClick(window.chart(), Qt::LeftButton, {}, noEnd);
         ASSERT_EQ(chosen.size(), 2);
-        EXPECT_EQ(label->text(), QStringLiteral("Fixation 1 on 04: frame 300, record 70; no end (one frame period, 0.04 s)"));
+        EXPECT_EQ(label->text(),
+            QStringLiteral("Fixation 1 on 04: frame 300, record 70; no end (one frame period, 0.04 s)"));
         const QString legend = window.findChild<QLabel*>(QStringLiteral("lblSignReportLegend"))->text();
-        EXPECT_TRUE(legend.contains(LookBarWithoutEndColour().name() + QStringLiteral("\">&#9632;</span> a fixation "
-                                                                                     "without an end (one frame period)")))
+        EXPECT_TRUE(legend.contains(LookBarWithoutEndColour().name()
+            + QStringLiteral("\">&#9632;</span> a fixation "
+                             "without an end (one frame period)")))
             << legend.toStdString();
     }
 
@@ -428,6 +438,40 @@ namespace {
         window.exportReport();
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_TRUE(dialogs.messages[0].startsWith(csv + QStringLiteral(" could not be written")));
+    }
+
+    // The figures beside the chosen table are replaced only while they are this window's own exports:
+    // a picture of the same name that was there before is left as it is, each time.
+    TEST_F(SignReport, AnExportNeverReplacesAFigureItDidNotWrite)
+    {
+        const QString csv = dir.filePath(QStringLiteral("report.csv"));
+        const QByteArray photo = "a photo of the sign, not a chart";
+        {
+            QFile f(dir.filePath(QStringLiteral("report.png")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(photo);
+        }
+        const auto photoNow = [&] {
+            QFile f(dir.filePath(QStringLiteral("report.png")));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        dialogs.saveAnswers << csv;
+        window.exportReport();
+        EXPECT_EQ(photoNow(), photo);
+        EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("report (2).png"))).isNull());
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("report.svg"))));
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(
+            dialogs.messages[0].contains(QStringLiteral("report.png\" is there already and was not written"))
+            && dialogs.messages[0].contains(QStringLiteral("report (2).png")))
+            << dialogs.messages[0].toStdString();
+
+        // Again: its own files are replaced, the photo stays, and no third picture appears.
+        QStringList notes;
+        ASSERT_TRUE(window.exportTo(csv, nullptr, &notes));
+        EXPECT_EQ(photoNow(), photo);
+        EXPECT_EQ(notes.size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("report (3).png"))));
     }
 
 } // namespace

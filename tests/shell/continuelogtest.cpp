@@ -4,12 +4,18 @@
 // setting kept for the next run.
 #include "logfixture.h"
 
+#include "commandline.h"
 #include "log/logdocument.h"
+#include "log/loggedname.h"
+#include "measures/csvfixations.h"
 #include "shell/logwindow.h"
 #include "seams/settings.h"
 
 #include <QAction>
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace rira::test {
 namespace {
@@ -122,6 +128,67 @@ namespace {
         click("cmdSaveDataLog");
         EXPECT_TRUE(read(logPath).contains(QStringLiteral("no csv")));
         EXPECT_FALSE(QFile::exists(csvPath));
+    }
+
+    // A drive folder holds drive3.csv of vehicle data; the log saved as drive3.txt through the window
+    // leaves it byte for byte and says where its values went.
+    TEST_F(ContinueLog, TheCsvOfTheDrivesNameIsNeverReplacedByTheLogsValues)
+    {
+        const QByteArray vehicle = "t_s,speed_kmh,brake_pedal\r\n0.0,12.5,0\r\n";
+        const QString drive = writeFile(QStringLiteral("drive3.csv"), vehicle);
+        answerSave(dir.filePath(QStringLiteral("drive3.txt")));
+        logAt(120, QStringLiteral("41"), QStringLiteral("first"));
+        logAt(150, QStringLiteral("51"), QStringLiteral("second"));
+        click("cmdSaveDataLog");
+
+        QFile f(drive);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), vehicle);
+        EXPECT_EQ(csvMemos(dir.filePath(QStringLiteral("drive3.txt.csv"))),
+            (QStringList { QStringLiteral("first"), QStringLiteral("second") }));
+        const auto* said = dialogs.last(QStringLiteral("message"));
+        ASSERT_NE(said, nullptr);
+        EXPECT_TRUE(said->text.contains(QStringLiteral("was not written by this log"))
+            && said->text.contains(QStringLiteral("drive3.txt.csv")))
+            << said->text.toStdString();
+    }
+
+    // A video and a track whose names are not UTF-8, opened as the command line opens them (through
+    // stand-in links in a folder that goes when the viewer ends): the log names the files themselves,
+    // escaped, and the report's reader finds the track by that name once the links are gone.
+    TEST_F(ContinueLog, FilesOpenedThroughAStandInLinkAreLoggedUnderTheirOwnNames)
+    {
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray videoName = folder + "/Fahrt\xE4.MPG";
+        const QByteArray trackName = folder + "/Fahrt\xE4.DAT";
+        for (const auto& [name, bytes] :
+            { std::pair { videoName, QByteArray("video") }, std::pair { trackName, trackOf(500) } }) {
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())), bytes.size());
+            ::close(fd);
+        }
+        const QString links = dir.filePath(QStringLiteral("links"));
+        const NamedFile video = nameFromBytes(videoName, links);
+        const NamedFile track = nameFromBytes(trackName, links);
+        ASSERT_TRUE(video.path.startsWith(links) && track.path.startsWith(links));
+        window->openVideoFile(video.path);
+        window->loadTrackFile(track.path);
+        answerSave(logPath);
+        logAt(120, QStringLiteral("41"), QStringLiteral("first"));
+        click("cmdSaveDataLog");
+
+        const QString loggedTrack = EscapedFileName(trackName);
+        EXPECT_TRUE(loggedTrack.endsWith(QStringLiteral("/Fahrt\\xE4.DAT"))) << loggedTrack.toStdString();
+        EXPECT_TRUE(read(logPath).contains(QStringLiteral("Fahrt\\xE4.MPG"))) << read(logPath).toStdString();
+        EXPECT_EQ(
+            csvColumn(csvPath, QStringLiteral("video_file")), QStringList { EscapedFileName(videoName) });
+        EXPECT_EQ(csvColumn(csvPath, QStringLiteral("data_file")), QStringList { loggedTrack });
+        EXPECT_EQ(FileNameBytes(loggedTrack), trackName);
+        ASSERT_TRUE(QDir(links).removeRecursively()); // the viewer ended
+        EXPECT_EQ(TrackPathOfLog(loggedTrack, csvPath), loggedTrack);
+        const PassedPostsResult passed = PassedPostsOfTrackFile(loggedTrack);
+        EXPECT_TRUE(passed.passed) << passed.why.toStdString();
     }
 
 } // namespace

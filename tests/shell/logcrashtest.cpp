@@ -52,7 +52,8 @@ namespace {
         void stop(int signal)
         {
             const qint64 pid = m_process.processId();
-            ASSERT_TRUE(m_process.state() == QProcess::Running && pid > 0) << "the viewer is no longer running";
+            ASSERT_TRUE(m_process.state() == QProcess::Running && pid > 0)
+                << "the viewer is no longer running";
             ::kill(static_cast<pid_t>(pid), signal);
             EXPECT_TRUE(m_process.waitForFinished(60000));
         }
@@ -109,7 +110,8 @@ namespace {
         }
         QStringList journals() const
         {
-            return QDir(dataDir.path() + QStringLiteral("/recovery")).entryList({ QStringLiteral("*.journal") });
+            return QDir(dataDir.path() + QStringLiteral("/recovery"))
+                .entryList({ QStringLiteral("*.journal") });
         }
         // A new start of the viewer, answering the recovery question with Recover.
         void restartAndRecover()
@@ -235,6 +237,36 @@ namespace {
         EXPECT_EQ(csvColumn(afterUndo, QStringLiteral("end_frame")), (QStringList { "52", "" }));
         window->findChild<QAction*>(QStringLiteral("mnuUndoLogLine"))->trigger();
         EXPECT_FALSE(recoveredText().contains(kMemos[1]));
+    }
+
+    // One log, one viewer, in two processes: a second viewer is refused the log the first has open
+    // (nothing of it changes), and takes it over, with every line, once the first has been killed.
+    TEST_F(LogCrash, ASecondViewerIsRefusedALogTheFirstHasOpenAndTakesItOverOnceTheFirstIsGone)
+    {
+        const QString video = writeFile(QStringLiteral("drive.MPG"), "video");
+        const QString csv = dir.filePath(QStringLiteral("fixations.csv"));
+        auto first = startChild();
+        first->send(QStringLiteral("video 600 ") + video);
+        first->send(QStringLiteral("save ") + logPath);
+        first->send(QStringLiteral("frame 40"));
+        logLines(*first, 2);
+
+        auto second = startChild();
+        second->send(QStringLiteral("video 600 ") + video);
+        second->send(QStringLiteral("continue ") + csv); // asked, and cancelled
+        EXPECT_EQ(second->text(), QString());
+        logLines(*first, 3); // its third line goes where it belongs
+        EXPECT_EQ(csvMemos(csv), kMemos.mid(0, 3));
+        EXPECT_TRUE(read(logPath).contains(kMemos[2]));
+
+        first->stop(SIGKILL);
+        second->send(QStringLiteral("continue ") + csv); // the dead viewer's lock is taken over
+        EXPECT_TRUE(second->text().contains(kMemos[2]));
+        second->send(QStringLiteral("memo ") + kMemos[5]);
+        second->send(QStringLiteral("log"));
+        second->stop(SIGTERM); // saved and closed
+        EXPECT_EQ(csvMemos(csv), kMemos.mid(0, 3) + QStringList { kMemos[5] });
+        EXPECT_TRUE(read(logPath).contains(kMemos[5]));
     }
 
     // A drive's lone CSV log continued on another day, killed after a line is logged and ended: the
