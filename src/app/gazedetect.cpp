@@ -10,10 +10,10 @@ namespace rira {
 DetectedFixations DetectRecordingFixations(const GazeRecording& recording, const QString& method)
 {
 #ifdef RIRA_HAVE_FIXATION_DETECTION
-    FixationDetectionSettings settings;
+    // The field of view and thresholds the detection documents for this kind of tracker.
+    FixationDetectionSettings settings = DefaultDetectionSettings(recording.kind);
     settings.method = method == QLatin1String("idt") ? FixationDetectionSettings::Method::IDT
                                                      : FixationDetectionSettings::Method::IVT;
-    (void)recording.kind; // the field of view per tracker kind: the detection's defaults
     return { DetectFixations(recording.samples, settings), {} };
 #else
     (void)recording;
