@@ -26,7 +26,8 @@ struct Export {
         std::filesystem::create_directories(folder);
         std::string world = "section id,recording id,timestamp [ns]\n";
         for (int k = 0; k < 3600 * 30; ++k)
-            world += "a1b2c3d4-0000-4000-8000-000000000001,r1," + std::to_string(kStart + k * 33'333'333LL) + "\n";
+            world += "a1b2c3d4-0000-4000-8000-000000000001,r1," + std::to_string(kStart + k * 33'333'333LL)
+                + "\n";
         std::ofstream(folder / "world_timestamps.csv", std::ios::binary) << world;
         std::string gaze = "section id,recording id,timestamp [ns],gaze x [px],gaze y [px],worn,fixation id,"
                            "blink id,azimuth [deg],elevation [deg]\n";
@@ -35,13 +36,12 @@ struct Export {
         for (int i = 0; i < kRows; ++i) {
             const bool blink = i % 1000 < 40;
             const int n = blink
-                ? std::snprintf(line, sizeof line,
-                      "a1b2c3d4-0000-4000-8000-000000000001,r1,%lld,,,1,,%d,,\n",
-                      static_cast<long long>(kStart + i * 5'000'000LL), i / 1000 + 1)
+                ? std::snprintf(line, sizeof line, "a1b2c3d4-0000-4000-8000-000000000001,r1,%lld,,,1,,%d,,\n",
+                    static_cast<long long>(kStart + i * 5'000'000LL), i / 1000 + 1)
                 : std::snprintf(line, sizeof line,
-                      "a1b2c3d4-0000-4000-8000-000000000001,r1,%lld,%.3f,%.3f,1,%d,,%.6f,%.6f\n",
-                      static_cast<long long>(kStart + i * 5'000'000LL), 800.0 + (i % 977) * 0.731,
-                      600.0 - (i % 613) * 0.377, i / 50 + 1, -12.0 + (i % 977) * 0.02, 7.5 - (i % 613) * 0.01);
+                    "a1b2c3d4-0000-4000-8000-000000000001,r1,%lld,%.3f,%.3f,1,%d,,%.6f,%.6f\n",
+                    static_cast<long long>(kStart + i * 5'000'000LL), 800.0 + (i % 977) * 0.731,
+                    600.0 - (i % 613) * 0.377, i / 50 + 1, -12.0 + (i % 977) * 0.02, 7.5 - (i % 613) * 0.01);
             gaze.append(line, static_cast<std::size_t>(n));
         }
         std::ofstream(folder / "gaze.csv", std::ios::binary) << gaze;
@@ -71,14 +71,15 @@ BENCHMARK(BM_ReadGaze)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 // pandas.read_csv on gaze.csv: the median of five reads in milliseconds, -1 when pandas is missing.
 double pandasMillis(const std::filesystem::path& csv)
 {
-    const std::string command = "python3 -c \"\n"
-                                "import statistics, sys, time\n"
-                                "import pandas\n"
-                                "t = []\n"
-                                "for _ in range(5):\n"
-                                "    s = time.perf_counter(); pandas.read_csv(sys.argv[1]); t.append(time.perf_counter() - s)\n"
-                                "print(statistics.median(t) * 1000)\n"
-                                "\" '"
+    const std::string command
+        = "python3 -c \"\n"
+          "import statistics, sys, time\n"
+          "import pandas\n"
+          "t = []\n"
+          "for _ in range(5):\n"
+          "    s = time.perf_counter(); pandas.read_csv(sys.argv[1]); t.append(time.perf_counter() - s)\n"
+          "print(statistics.median(t) * 1000)\n"
+          "\" '"
         + csv.string() + "' 2>/dev/null";
     FILE* p = ::popen(command.c_str(), "r");
     if (!p)
@@ -102,7 +103,8 @@ int main(int argc, char** argv)
         std::printf("gaze_read_1h_200hz: %.1f ms\n", ours);
         const double pandas = pandasMillis(data.folder / "gaze.csv");
         if (pandas <= 0) {
-            std::fprintf(stderr, "gaze_read_1h_200hz: pandas.read_csv not measured (python3-pandas missing)\n");
+            std::fprintf(
+                stderr, "gaze_read_1h_200hz: pandas.read_csv not measured (python3-pandas missing)\n");
             return true;
         }
         std::printf("gaze_read_1h_200hz_pandas_read_csv: %.1f ms\n", pandas);

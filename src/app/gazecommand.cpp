@@ -80,11 +80,15 @@ namespace {
     void say(const Command& c, const QString& text)
     {
         const QByteArray bytes
-            = (QStringLiteral("riradurid %1: ").arg(QLatin1String(c.name)) + text + QLatin1Char('\n')).toLocal8Bit();
+            = (QStringLiteral("riradurid %1: ").arg(QLatin1String(c.name)) + text + QLatin1Char('\n'))
+                  .toLocal8Bit();
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     }
 
-    void say(const Command& c, const std::string& text) { say(c, QString::fromStdString(text)); }
+    void say(const Command& c, const std::string& text)
+    {
+        say(c, QString::fromStdString(text));
+    }
 
     // A number in at most `decimals` places, trailing zeros dropped: exact to the nanosecond for
     // times, free of binary noise ("150", not "150.00000000000003").
@@ -223,18 +227,26 @@ namespace {
             arguments.append(QFile::decodeName(argv[i]));
 
         QCommandLineParser parser;
-        const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Help."));
-        const QCommandLineOption video(QStringLiteral("video"), QStringLiteral("Video."), QStringLiteral("FILE"));
-        const QCommandLineOption offset(QStringLiteral("offset-ms"), QStringLiteral("Offset."), QStringLiteral("N"));
-        const QCommandLineOption columns(QStringLiteral("columns"), QStringLiteral("Columns."), QStringLiteral("T,X,Y"));
-        const QCommandLineOption pixels(QStringLiteral("pixels"), QStringLiteral("Size."), QStringLiteral("W,H"));
-        const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Output."), QStringLiteral("FILE"));
-        const QCommandLineOption detect(QStringLiteral("detect"), QStringLiteral("Detection."), QStringLiteral("ivt|idt"));
+        const QCommandLineOption help(
+            { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Help."));
+        const QCommandLineOption video(
+            QStringLiteral("video"), QStringLiteral("Video."), QStringLiteral("FILE"));
+        const QCommandLineOption offset(
+            QStringLiteral("offset-ms"), QStringLiteral("Offset."), QStringLiteral("N"));
+        const QCommandLineOption columns(
+            QStringLiteral("columns"), QStringLiteral("Columns."), QStringLiteral("T,X,Y"));
+        const QCommandLineOption pixels(
+            QStringLiteral("pixels"), QStringLiteral("Size."), QStringLiteral("W,H"));
+        const QCommandLineOption out(
+            QStringLiteral("out"), QStringLiteral("Output."), QStringLiteral("FILE"));
+        const QCommandLineOption detect(
+            QStringLiteral("detect"), QStringLiteral("Detection."), QStringLiteral("ivt|idt"));
         parser.addOptions({ help, video, offset, columns, pixels, out });
         if (c.fixations)
             parser.addOption(detect);
         if (!parser.parse(arguments)) {
-            say(c, parser.errorText() + QStringLiteral("; see riradurid %1 --help").arg(QLatin1String(c.name)));
+            say(c,
+                parser.errorText() + QStringLiteral("; see riradurid %1 --help").arg(QLatin1String(c.name)));
             return kBadUsage;
         }
         if (parser.isSet(help)) {
@@ -256,7 +268,8 @@ namespace {
             bool ok = false;
             mapping.offsetMs = parser.value(offset).toDouble(&ok);
             if (!ok || !std::isfinite(mapping.offsetMs))
-                return usage(QStringLiteral("--offset-ms takes milliseconds, not \"%1\"").arg(parser.value(offset)));
+                return usage(
+                    QStringLiteral("--offset-ms takes milliseconds, not \"%1\"").arg(parser.value(offset)));
         }
         if (parser.isSet(pixels)) {
             options.pixels = pictureSize(parser.value(pixels));
@@ -269,14 +282,15 @@ namespace {
             if (names.size() != 3 || names.contains(QString()))
                 return usage(QStringLiteral("--columns takes three column names, TIME,X,Y, not \"%1\"")
                                  .arg(parser.value(columns)));
-            options.table = GazeTableColumns { names[0].trimmed().toStdString(), names[1].trimmed().toStdString(),
-                names[2].trimmed().toStdString() };
+            options.table = GazeTableColumns { names[0].trimmed().toStdString(),
+                names[1].trimmed().toStdString(), names[2].trimmed().toStdString() };
         }
         QString method;
         if (c.fixations && parser.isSet(detect)) {
             method = parser.value(detect).toLower();
             if (method != QLatin1String("ivt") && method != QLatin1String("idt"))
-                return usage(QStringLiteral("--detect takes ivt or idt, not \"%1\"").arg(parser.value(detect)));
+                return usage(
+                    QStringLiteral("--detect takes ivt or idt, not \"%1\"").arg(parser.value(detect)));
         }
 
         if (parser.isSet(video)) {
@@ -306,9 +320,11 @@ namespace {
         }
         const GazeRecording& r = *read.recording;
         if (r.segmentCount > 1) {
-            say(c, QStringLiteral("%1 has %2 segments, each with its own video: name one segment's folder (%1/segments/N)")
-                       .arg(positional.front())
-                       .arg(r.segmentCount));
+            say(c,
+                QStringLiteral(
+                    "%1 has %2 segments, each with its own video: name one segment's folder (%1/segments/N)")
+                    .arg(positional.front())
+                    .arg(r.segmentCount));
             return kFailed;
         }
         for (const std::string& note : r.notes)
@@ -321,15 +337,19 @@ namespace {
         if (!c.fixations) {
             const OutsideVideo outside = CountOutside(map, r.samples);
             if (outside.before + outside.after > 0)
-                say(c, QStringLiteral("note: %1 samples lie before the video's first frame and %2 after its last; "
-                                      "they are kept with an empty frame")
-                           .arg(outside.before)
-                           .arg(outside.after));
+                say(c,
+                    QStringLiteral(
+                        "note: %1 samples lie before the video's first frame and %2 after its last; "
+                        "they are kept with an empty frame")
+                        .arg(outside.before)
+                        .arg(outside.after));
             table = gazeTable(r, map);
         } else if (method.isEmpty()) {
             if (!r.hasExportFixations) {
-                say(c, fixationsFile(r)
-                        + ": the export has no fixations of its own; detect them from its gaze with --detect ivt "
+                say(c,
+                    fixationsFile(r)
+                        + ": the export has no fixations of its own; detect them from its gaze with --detect "
+                          "ivt "
                           "or --detect idt");
                 return kFailed;
             }
@@ -347,8 +367,14 @@ namespace {
 
 } // namespace
 
-int RunGazeCommand(int argc, char** argv) { return run({ "gaze", false }, argc, argv); }
+int RunGazeCommand(int argc, char** argv)
+{
+    return run({ "gaze", false }, argc, argv);
+}
 
-int RunFixationsCommand(int argc, char** argv) { return run({ "fixations", true }, argc, argv); }
+int RunFixationsCommand(int argc, char** argv)
+{
+    return run({ "fixations", true }, argc, argv);
+}
 
 } // namespace rira

@@ -45,12 +45,12 @@ Arguments parseArguments(int argc, char** argv, const QString& linkFolder)
     QCoreApplication::setApplicationVersion(QStringLiteral(RIRA_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Scores eye fixations against a test-track drive: plays the drive video frame by "
-                       "frame, shows the GPS "
-                       "track in step with it, and logs one line per fixation. Qt's standard options "
-                       "(-platform, -style, ...) are taken too. riradurid report --help: the study table of "
-                       "many CSV logs; riradurid gaze --help, riradurid fixations --help: an eye tracker's data."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Scores eye fixations against a test-track drive: plays the drive video frame by "
+        "frame, shows the GPS "
+        "track in step with it, and logs one line per fixation. Qt's standard options "
+        "(-platform, -style, ...) are taken too. riradurid report --help: the study table of "
+        "many CSV logs; riradurid gaze --help, riradurid fixations --help: an eye tracker's data."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("Drive video to open (optional)."),

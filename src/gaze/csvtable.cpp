@@ -67,8 +67,7 @@ bool CsvTable::split(std::string_view line)
     std::size_t i = 0;
     for (;;) {
         if (m_fields.size() == kMaxColumns) {
-            fail(-1,
-                "has more than " + std::to_string(kMaxColumns) + " columns: no export has so many");
+            fail(-1, "has more than " + std::to_string(kMaxColumns) + " columns: no export has so many");
             return false;
         }
         if (i < line.size() && line[i] == '"') {
@@ -79,7 +78,8 @@ bool CsvTable::split(std::string_view line)
                 const std::size_t q = line.find('"', j);
                 if (q == std::string_view::npos) {
                     m_fields.emplace_back();
-                    fail(static_cast<int>(m_fields.size()) - 1, "a quoted field has no closing quote on its line");
+                    fail(static_cast<int>(m_fields.size()) - 1,
+                        "a quoted field has no closing quote on its line");
                     return false;
                 }
                 text.append(line.substr(j, q - j));
@@ -96,7 +96,8 @@ bool CsvTable::split(std::string_view line)
             if (i == line.size())
                 return true;
             if (line[i] != m_separator) {
-                fail(static_cast<int>(m_fields.size()) - 1, "a quoted field is followed by more than a separator");
+                fail(static_cast<int>(m_fields.size()) - 1,
+                    "a quoted field is followed by more than a separator");
                 return false;
             }
             ++i;
@@ -106,7 +107,8 @@ bool CsvTable::split(std::string_view line)
             }
             continue;
         }
-        const void* hit = i < line.size() ? std::memchr(line.data() + i, m_separator, line.size() - i) : nullptr;
+        const void* hit
+            = i < line.size() ? std::memchr(line.data() + i, m_separator, line.size() - i) : nullptr;
         if (!hit) {
             m_fields.push_back(line.substr(i));
             return true;

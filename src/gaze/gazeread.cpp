@@ -25,7 +25,10 @@ std::string GazeReadError::message() const
     return m + ": " + reason;
 }
 
-GazeReadResult Refused(GazeReadError error) { return { std::nullopt, std::move(error) }; }
+GazeReadResult Refused(GazeReadError error)
+{
+    return { std::nullopt, std::move(error) };
+}
 
 GazeReadResult Refused(const std::string& file, std::string reason)
 {
@@ -105,7 +108,10 @@ namespace {
           "Cloud Timeseries export), segments/N/livedata.json.gz (a Tobii Pro Glasses 2 recording), "
           "gazedata.gz (a Tobii Pro Glasses 3 recording)";
 
-    bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+    bool contains(std::string_view text, std::string_view part)
+    {
+        return text.find(part) != std::string_view::npos;
+    }
 
 } // namespace
 
@@ -121,7 +127,8 @@ GazeReadResult ReadGazeRecording(const std::string& path, const GazeReadOptions&
             return Refused(path, "is a folder: --columns names the columns of a gaze table, which is a file");
         if (std::optional<GazeReadResult> r = readFolder(p, options))
             return std::move(*r);
-        return Refused(path, std::string("is a folder with no eye-tracking export this program reads: it holds ")
+        return Refused(path,
+            std::string("is a folder with no eye-tracking export this program reads: it holds ")
                 + kKnownFolders);
     }
     if (options.table) {
@@ -159,8 +166,8 @@ GazeReadResult ReadGazeRecording(const std::string& path, const GazeReadOptions&
     }
     // One file of a folder export: the folder is read.
     const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    if (contains(first, "gaze_timestamp") || contains(first, "timestamp [ns]") || contains(first, "# timestamps")
-        || contains(first, "start_timestamp")) {
+    if (contains(first, "gaze_timestamp") || contains(first, "timestamp [ns]")
+        || contains(first, "# timestamps") || contains(first, "start_timestamp")) {
         if (std::optional<GazeReadResult> r = readFolder(folder, options))
             return std::move(*r);
     }

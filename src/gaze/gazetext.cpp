@@ -62,7 +62,9 @@ NumberRead ReadNumber(std::string_view text, bool decimalComma)
     if (digits.front() == '+')
         digits.remove_prefix(1);
     // from_chars takes "nan" and "inf" too; a position or a time never is one.
-    const char c = digits.empty() ? 'x' : digits.front() == '-' && digits.size() > 1 ? digits[1] : digits.front();
+    const char c = digits.empty()                    ? 'x'
+        : digits.front() == '-' && digits.size() > 1 ? digits[1]
+                                                     : digits.front();
     if (!(c >= '0' && c <= '9') && c != '.') {
         if (c == 'n' || c == 'N' || c == 'i' || c == 'I')
             return { std::nullopt, "\"" + Shown(text) + "\" is not a finite number" };

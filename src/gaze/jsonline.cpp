@@ -54,8 +54,8 @@ std::optional<std::pair<double, double>> JsonPoint(
 {
     const QJsonValue v = object.value(QLatin1String(key));
     const QJsonArray a = v.toArray();
-    if (!v.isArray() || a.size() != 2 || !a[0].isDouble() || !a[1].isDouble() || !std::isfinite(a[0].toDouble())
-        || !std::isfinite(a[1].toDouble())) {
+    if (!v.isArray() || a.size() != 2 || !a[0].isDouble() || !a[1].isDouble()
+        || !std::isfinite(a[0].toDouble()) || !std::isfinite(a[1].toDouble())) {
         error = at(lines, 0, std::string("\"") + key + "\" is not a point [x, y] of two finite numbers");
         return std::nullopt;
     }

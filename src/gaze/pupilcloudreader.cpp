@@ -26,7 +26,8 @@ namespace {
     {
         TextLines lines = TextLines::openFile(path);
         CsvTable t(lines);
-        if (!t.readHeader(',') || !t.require({ "timestamp [ns]" }, "a Timeseries export's world_timestamps.csv"))
+        if (!t.readHeader(',')
+            || !t.require({ "timestamp [ns]" }, "a Timeseries export's world_timestamps.csv"))
             return t.error();
         const int c = t.column("timestamp [ns]");
         while (t.nextRow()) {
@@ -49,7 +50,10 @@ namespace {
     }
 
     // A time in ns as seconds after `origin`, exact to the nanosecond for centuries of difference.
-    double since(std::int64_t ns, std::int64_t origin) { return static_cast<double>(ns - origin) / kNanos; }
+    double since(std::int64_t ns, std::int64_t origin)
+    {
+        return static_cast<double>(ns - origin) / kNanos;
+    }
 
     // gaze.csv's samples. origin: the first frame's time; none: the first sample's.
     std::optional<GazeReadError> readGaze(TextLines& lines, std::optional<std::int64_t> origin,
@@ -57,8 +61,8 @@ namespace {
     {
         CsvTable t(lines);
         if (!t.readHeader(',')
-            || !t.require({ "timestamp [ns]", "gaze x [px]", "gaze y [px]", "worn" },
-                "a Timeseries export's gaze.csv"))
+            || !t.require(
+                { "timestamp [ns]", "gaze x [px]", "gaze y [px]", "worn" }, "a Timeseries export's gaze.csv"))
             return t.error();
         const int ts = t.column("timestamp [ns]");
         const int gx = t.column("gaze x [px]");
@@ -73,8 +77,8 @@ namespace {
                 origin = *time;
             if (!samples.empty() && *time < previous) {
                 t.fail(ts,
-                    "the gaze times go back: " + std::to_string(*time) + " comes after " + std::to_string(previous)
-                        + " on the line before");
+                    "the gaze times go back: " + std::to_string(*time) + " comes after "
+                        + std::to_string(previous) + " on the line before");
                 break;
             }
             previous = *time;
@@ -127,7 +131,8 @@ namespace {
             f.start = since(*s, origin);
             f.end = since(*e, origin);
             if (!fixations.empty() && f.start < fixations.back().start) {
-                t.fail(start, "the fixations go back in time: this one starts before the one on the line before");
+                t.fail(start,
+                    "the fixations go back in time: this one starts before the one on the line before");
                 break;
             }
             f.x = *x / picture.width;
@@ -148,7 +153,8 @@ GazeReadResult ReadPupilCloudExport(const std::string& folder, const GazeReadOpt
     const std::string world = inFolder(folder, "world_timestamps.csv");
     if (!std::filesystem::exists(world))
         return Refused(folder,
-            "holds gaze.csv but no world_timestamps.csv: its gaze times cannot be tied to the video's frames");
+            "holds gaze.csv but no world_timestamps.csv: its gaze times cannot be tied to the video's "
+            "frames");
     std::vector<std::int64_t> frames;
     if (auto e = readFrameTimes(world, frames))
         return Refused(*e);

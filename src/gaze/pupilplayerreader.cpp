@@ -25,7 +25,8 @@ namespace {
     {
         TextLines lines = TextLines::openFile(path);
         CsvTable t(lines);
-        if (!t.readHeader(',') || !t.require({ "# timestamps [seconds]" }, "Pupil Player's world_timestamps.csv"))
+        if (!t.readHeader(',')
+            || !t.require({ "# timestamps [seconds]" }, "Pupil Player's world_timestamps.csv"))
             return t.error();
         const int c = t.column("# timestamps [seconds]");
         while (t.nextRow()) {
@@ -48,7 +49,8 @@ namespace {
     }
 
     // "Frame Index Range:" of export_info.csv: "100 - 400". 0 when the file or the row is absent.
-    std::optional<GazeReadError> readFirstFrame(const std::string& path, std::int64_t& first, std::int64_t& last)
+    std::optional<GazeReadError> readFirstFrame(
+        const std::string& path, std::int64_t& first, std::int64_t& last)
     {
         first = 0;
         last = -1;
@@ -66,7 +68,8 @@ namespace {
             const std::string_view range = t.field(value);
             const std::size_t dash = range.find(" - ");
             const WholeRead a = ReadWhole(range.substr(0, dash));
-            const WholeRead b = dash == std::string_view::npos ? WholeRead {} : ReadWhole(range.substr(dash + 3));
+            const WholeRead b
+                = dash == std::string_view::npos ? WholeRead {} : ReadWhole(range.substr(dash + 3));
             if (!a.value || !b.value || *a.value < 0 || *b.value < *a.value) {
                 t.fail(value, "\"" + Shown(range) + "\" is not a frame range such as \"100 - 400\"");
                 break;
@@ -123,8 +126,8 @@ namespace {
         return t.error();
     }
 
-    std::optional<GazeReadError> readFixations(const std::string& path, double origin, std::int64_t firstFrame,
-        std::vector<GazeFixation>& fixations)
+    std::optional<GazeReadError> readFixations(
+        const std::string& path, double origin, std::int64_t firstFrame, std::vector<GazeFixation>& fixations)
     {
         TextLines lines = TextLines::openFile(path);
         CsvTable t(lines);
@@ -158,11 +161,13 @@ namespace {
             if (*a < firstFrame || *b < *a) {
                 t.fail(sf,
                     "frames " + std::to_string(*a) + " to " + std::to_string(*b)
-                        + " are not within the export's frames, which start at " + std::to_string(firstFrame));
+                        + " are not within the export's frames, which start at "
+                        + std::to_string(firstFrame));
                 break;
             }
             if (!fixations.empty() && *s - origin < fixations.back().start) {
-                t.fail(start, "the fixations go back in time: this one starts before the one on the line before");
+                t.fail(start,
+                    "the fixations go back in time: this one starts before the one on the line before");
                 break;
             }
             f.id = *i;

@@ -71,7 +71,8 @@ GazeReadResult ReadTobiiProLab(TextLines& lines, const GazeReadOptions& options)
     const int gx = named(t, "Gaze point X");
     const int gy = named(t, "Gaze point Y");
     if (time < 0 || sensor < 0 || gx < 0 || gy < 0) {
-        t.require({ "Recording timestamp", "Sensor", "Gaze point X", "Gaze point Y" }, "a Tobii Pro Lab data export");
+        t.require({ "Recording timestamp", "Sensor", "Gaze point X", "Gaze point Y" },
+            "a Tobii Pro Lab data export");
         return Refused(*t.error());
     }
     const double unit = secondsPerUnit(t.names()[static_cast<std::size_t>(time)], 1e-6);
@@ -181,7 +182,8 @@ GazeReadResult ReadGazeTable(TextLines& lines, const GazeReadOptions& options)
     const int cx = t.column(columns.x);
     const int cy = t.column(columns.y);
     const std::string_view name = columns.time;
-    const bool millis = name.ends_with("[ms]") || name.ends_with("(ms)") || name.ends_with("_ms") || name.ends_with(" ms");
+    const bool millis
+        = name.ends_with("[ms]") || name.ends_with("(ms)") || name.ends_with("_ms") || name.ends_with(" ms");
     const double unit = millis ? 1e-3 : 1.0;
     while (t.nextRow()) {
         const std::optional<double> v = t.number(time);
@@ -190,8 +192,8 @@ GazeReadResult ReadGazeTable(TextLines& lines, const GazeReadOptions& options)
         const double seconds = *v * unit;
         if (!r.samples.empty() && seconds < r.samples.back().time) {
             t.fail(time,
-                "the times go back: " + SecondsText(seconds) + " s comes after " + SecondsText(r.samples.back().time)
-                    + " s on the line before");
+                "the times go back: " + SecondsText(seconds) + " s comes after "
+                    + SecondsText(r.samples.back().time) + " s on the line before");
             break;
         }
         GazeSample s;

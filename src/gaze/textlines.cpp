@@ -17,7 +17,10 @@ namespace {
 
     constexpr std::size_t kBlockBytes = std::size_t { 1 } << 20;
 
-    std::string systemReason(int error) { return std::generic_category().message(error); }
+    std::string systemReason(int error)
+    {
+        return std::generic_category().message(error);
+    }
 
     // The length of the valid UTF-8 sequence at `p` (at most `left` bytes), 0 when there is none:
     // no overlong forms, no surrogates, nothing beyond U+10FFFF.

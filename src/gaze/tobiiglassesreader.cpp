@@ -178,7 +178,8 @@ GazeReadResult ReadGlasses3GazeData(TextLines& lines)
         }
         if (!r.samples.empty() && *time < r.samples.back().time) {
             error = at(lines,
-                "the gaze times go back: " + SecondsText(*time) + " comes after " + SecondsText(r.samples.back().time));
+                "the gaze times go back: " + SecondsText(*time) + " comes after "
+                    + SecondsText(r.samples.back().time));
             break;
         }
         GazeSample s;

@@ -12,7 +12,10 @@ namespace {
 using rira::test::ExportFolder;
 using rira::test::Lines;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // A Neon export: three frames 33,333,333 ns apart; samples before the first frame, either side of
 // the midpoint between frames 0 and 1, just past the midpoint between 1 and 2, and after the end.
@@ -45,7 +48,8 @@ TEST(GazeCommand, SamplesOnTheExportsOwnFramesWithOutsideOnesCounted)
     const ProgramRun run = RunProgram({ "gaze", q(dir.path("neon")) });
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.toStdString(), kNeonGaze);
-    EXPECT_TRUE(run.err.contains("1 samples lie before the video's first frame and 1 after its last")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("1 samples lie before the video's first frame and 1 after its last"))
+        << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("1600 x 1200")) << run.err.toStdString();
 }
 
@@ -63,7 +67,8 @@ TEST(GazeCommand, OutWritesTheFileWholeAndNothingOnAnError)
 
     // A spreadsheet's rounding on line 3: refused there, nothing written.
     dir.write("neon/gaze.csv",
-        Lines({ "timestamp [ns],gaze x [px],gaze y [px],worn", "1670410000000000000,1,1,1", "1.67041E+18,1,1,1" }));
+        Lines({ "timestamp [ns],gaze x [px],gaze y [px],worn", "1670410000000000000,1,1,1",
+            "1.67041E+18,1,1,1" }));
     const QString out2 = q(dir.path("out2.csv"));
     const ProgramRun bad = RunProgram({ "gaze", "--out", out2, q(dir.path("neon")) });
     EXPECT_EQ(bad.status, 1);
@@ -76,11 +81,13 @@ TEST(GazeCommand, OutWritesTheFileWholeAndNothingOnAnError)
 TEST(FixationsCommand, TheExportsFixationsOnItsFrameTimes)
 {
     ExportFolder dir;
-    dir.write("pupil/world_timestamps.csv", Lines({ "# timestamps [seconds],pts", "5.0,0", "5.04,1", "5.08,2", "5.12,3" }));
+    dir.write("pupil/world_timestamps.csv",
+        Lines({ "# timestamps [seconds],pts", "5.0,0", "5.04,1", "5.08,2", "5.12,3" }));
     dir.write("pupil/gaze_positions.csv",
         Lines({ "gaze_timestamp,world_index,confidence,norm_pos_x,norm_pos_y", "5.01,0,0.9,0.5,0.5" }));
     dir.write("pupil/fixations.csv",
-        Lines({ "id,start_timestamp,duration,start_frame_index,end_frame_index,norm_pos_x,norm_pos_y,dispersion,"
+        Lines({ "id,start_timestamp,duration,start_frame_index,end_frame_index,norm_pos_x,norm_pos_y,"
+                "dispersion,"
                 "confidence,method",
             "1,5.03,60.0,1,2,0.5,0.25,1.0,0.9,pupil" }));
     const ProgramRun run = RunProgram({ "fixations", q(dir.path("pupil")) });
@@ -105,7 +112,8 @@ TEST(FixationsCommand, AnExportWithoutFixationsIsAnErrorNamingIt)
     const ProgramRun run = RunProgram({ "fixations", q(dir.path("g3")) });
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.isEmpty());
-    EXPECT_TRUE(run.err.contains(q(dir.path("g3")) + ": the export has no fixations of its own")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(q(dir.path("g3")) + ": the export has no fixations of its own"))
+        << run.err.toStdString();
 }
 
 // A video of 10 frames at a variable rate: 40 ms apart for the first five, then 80 ms.
@@ -114,9 +122,9 @@ QString makeVariableRateVideo(const ExportFolder& dir)
     const QString path = q(dir.path("vfr.mp4"));
     QProcess p;
     p.start(QStringLiteral("ffmpeg"),
-        { "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:size=64x48:rate=25", "-frames:v", "10", "-vf",
-            "setpts='if(lt(N,5),N*0.04,0.2+(N-5)*0.08)/TB'", "-fps_mode", "passthrough", "-c:v", "mpeg4",
-            "-video_track_timescale", "1000", path });
+        { "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:size=64x48:rate=25", "-frames:v", "10",
+            "-vf", "setpts='if(lt(N,5),N*0.04,0.2+(N-5)*0.08)/TB'", "-fps_mode", "passthrough", "-c:v",
+            "mpeg4", "-video_track_timescale", "1000", path });
     p.waitForFinished(60000);
     return p.exitCode() == 0 && QFile::exists(path) ? path : QString();
 }
@@ -140,17 +148,19 @@ TEST(GazeCommand, FramesFromTheVideosOwnFrameTimesAtAVariableRate)
 
     // The same samples 200 ms later on the tracker's clock, brought back by the offset.
     writeGlasses3(dir, { "0.19", "0.44" });
-    const ProgramRun offset = RunProgram({ "gaze", "--video", video, "--offset-ms", "-200", q(dir.path("g3")) });
+    const ProgramRun offset
+        = RunProgram({ "gaze", "--video", video, "--offset-ms", "-200", q(dir.path("g3")) });
     EXPECT_EQ(offset.status, 0) << offset.err.toStdString();
-    EXPECT_EQ(offset.out.toStdString(), "time_s,frame,x,y,confidence,valid\n-0.01,,0.5,0.25,,1\n0.24,5,0.5,0.25,,1\n");
+    EXPECT_EQ(offset.out.toStdString(),
+        "time_s,frame,x,y,confidence,valid\n-0.01,,0.5,0.25,,1\n0.24,5,0.5,0.25,,1\n");
 }
 
 TEST(GazeCommand, APlainTableByItsNamedColumns)
 {
     ExportFolder dir;
     dir.write("plain.csv", Lines({ "n,time_ms,gx,gy", "1,40,320,120", "2,80,,", "3,120,160,240" }));
-    const ProgramRun run
-        = RunProgram({ "gaze", "--columns", "time_ms,gx,gy", "--pixels", "640,480", q(dir.path("plain.csv")) });
+    const ProgramRun run = RunProgram(
+        { "gaze", "--columns", "time_ms,gx,gy", "--pixels", "640,480", q(dir.path("plain.csv")) });
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.toStdString(),
         "time_s,frame,x,y,confidence,valid\n0.04,,0.5,0.25,,1\n0.08,,,,,0\n0.12,,0.25,0.5,,1\n");
@@ -184,7 +194,8 @@ TEST(GazeCommand, HelpAndBadCommandLines)
         EXPECT_EQ(run.status, u.status) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String(u.says))) << run.err.toStdString();
         if (u.status == 0)
-            EXPECT_TRUE(run.text().startsWith(QStringLiteral("Usage: riradurid ") + u.args[0])) << run.text().toStdString();
+            EXPECT_TRUE(run.text().startsWith(QStringLiteral("Usage: riradurid ") + u.args[0]))
+                << run.text().toStdString();
         else
             EXPECT_TRUE(run.out.isEmpty());
     }

@@ -33,7 +33,10 @@ const std::string kNeonWorld = Lines({ "timestamp [ns]", "1670410000000000000", 
 const std::string kPupilWorld = Lines({ "# timestamps [seconds],pts", "10.0,0", "10.04,1" });
 const std::string kPupilHeader = "gaze_timestamp,world_index,confidence,norm_pos_x,norm_pos_y";
 
-std::string g3(const std::string& t) { return "{\"type\":\"gaze\",\"timestamp\":" + t + ",\"data\":{\"gaze2d\":[0.5,0.5]}}"; }
+std::string g3(const std::string& t)
+{
+    return "{\"type\":\"gaze\",\"timestamp\":" + t + ",\"data\":{\"gaze2d\":[0.5,0.5]}}";
+}
 
 std::string manyColumns()
 {
@@ -45,35 +48,38 @@ std::vector<Case> cases()
 {
     const rira::GazeTableColumns txy { "t", "x", "y" };
     return {
-        { "a file of another kind", { { "other.csv", Lines({ "a,b", "1,2" }) } }, "other.csv", "other.csv", 0, 0,
-            "is not an eye-tracking export this program reads" },
+        { "a file of another kind", { { "other.csv", Lines({ "a,b", "1,2" }) } }, "other.csv", "other.csv", 0,
+            0, "is not an eye-tracking export this program reads" },
         { "a folder with none of the files", { { "notes.txt", "hello\n" } }, "", "", 0, 0,
             "is a folder with no eye-tracking export" },
         { "a missing file", {}, "nowhere.tsv", "nowhere.tsv", 0, 0, "does not exist" },
-        { "a truncated .gz",
-            { { "gazedata.gz", "", false } }, // written below
+        { "a truncated .gz", { { "gazedata.gz", "", false } }, // written below
             "", "gazedata.gz", -1, 0, "truncated" },
         { "a JSON line that is not one",
-            { { "gazedata.gz", Lines({ g3("0.01"), "{\"type\":\"gaze\",\"timestamp\":0.02,\"data\":{\"gaze2d\":[0.5,}}" }),
+            { { "gazedata.gz",
+                Lines({ g3("0.01"), "{\"type\":\"gaze\",\"timestamp\":0.02,\"data\":{\"gaze2d\":[0.5,}}" }),
                 true } },
             "", "gazedata.gz", 2, 56, "is not a JSON object" },
-        { "times going backwards", { { "gazedata.gz", Lines({ g3("0.01"), g3("0.03"), g3("0.02") }), true } }, "",
-            "gazedata.gz", 3, 0, "the gaze times go back: 0.02 comes after 0.03" },
+        { "times going backwards", { { "gazedata.gz", Lines({ g3("0.01"), g3("0.03"), g3("0.02") }), true } },
+            "", "gazedata.gz", 3, 0, "the gaze times go back: 0.02 comes after 0.03" },
         { "a NaN position",
             { { "world_timestamps.csv", kPupilWorld },
-                { "gaze_positions.csv", Lines({ kPupilHeader, "10.0,0,0.9,0.5,0.5", "10.01,0,0.9,nan,0.5" }) } },
+                { "gaze_positions.csv",
+                    Lines({ kPupilHeader, "10.0,0,0.9,0.5,0.5", "10.01,0,0.9,nan,0.5" }) } },
             "", "gaze_positions.csv", 3, 4, "\"nan\" is not a finite number" },
-        { "an infinite position", { { "plain.csv", Lines({ "t,x,y", "0,0.5,0.5", "0.1,inf,0.5" }) } }, "plain.csv",
-            "plain.csv", 3, 2, "\"inf\" is not a finite number", txy },
+        { "an infinite position", { { "plain.csv", Lines({ "t,x,y", "0,0.5,0.5", "0.1,inf,0.5" }) } },
+            "plain.csv", "plain.csv", 3, 2, "\"inf\" is not a finite number", txy },
         { "a line of a million columns", { { "plain.csv", manyColumns() } }, "plain.csv", "plain.csv", 3, 0,
             "more than 10000 columns", txy },
         { "nanoseconds through a spreadsheet",
             { { "world_timestamps.csv", kNeonWorld },
-                { "gaze.csv", Lines({ kNeonHeader, "s,r,1670410000000000000,1,2,1", "s,r,1.67041E+18,1,2,1" }) } },
+                { "gaze.csv",
+                    Lines({ kNeonHeader, "s,r,1670410000000000000,1,2,1", "s,r,1.67041E+18,1,2,1" }) } },
             "", "gaze.csv", 3, 3, "spreadsheet" },
         { "a file that is not UTF-8",
-            { { "lab.tsv", Lines({ "Recording timestamp\tSensor\tGaze point X\tGaze point Y\tParticipant",
-                               "1\tEye Tracker\t1\t1\tJos\xE9" }) } },
+            { { "lab.tsv",
+                Lines({ "Recording timestamp\tSensor\tGaze point X\tGaze point Y\tParticipant",
+                    "1\tEye Tracker\t1\t1\tJos\xE9" }) } },
             "lab.tsv", "lab.tsv", 2, 22, "is not UTF-8 text: byte 0xE9" },
         { "UTF-16 text", { { "lab.tsv", std::string("\xFF\xFER\0e\0", 6) } }, "lab.tsv", "lab.tsv", 1, 0,
             "is UTF-16 text" },
@@ -91,7 +97,9 @@ std::vector<Case> cases()
         { "a .gz that is not compressed", { { "gazedata.gz", g3("0.1") } }, "", "gazedata.gz", 0, 0,
             "is not gzip-compressed" },
         { "Pro Lab gaze in pixels with no size known",
-            { { "lab.tsv", Lines({ "Recording timestamp\tSensor\tGaze point X\tGaze point Y", "1\tEye Tracker\t1\t1" }) } },
+            { { "lab.tsv",
+                Lines({ "Recording timestamp\tSensor\tGaze point X\tGaze point Y",
+                    "1\tEye Tracker\t1\t1" }) } },
             "lab.tsv", "lab.tsv", 2, 3, "neither the export" },
     };
 }
@@ -141,8 +149,10 @@ TEST(BadInputMessage, NamesFileLineColumnAndColumnName)
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->message(),
         dir.path("gaze.csv")
-            + ", line 3, column 3 (timestamp [ns]): \"1.67041E+18\" is not written out in whole digits: a long "
-              "number saved through a spreadsheet loses its last digits (export the file again and keep it away "
+            + ", line 3, column 3 (timestamp [ns]): \"1.67041E+18\" is not written out in whole digits: a "
+              "long "
+              "number saved through a spreadsheet loses its last digits (export the file again and keep it "
+              "away "
               "from spreadsheets)");
 }
 

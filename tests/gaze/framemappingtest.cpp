@@ -81,7 +81,8 @@ TEST(GazeFrameMapping, AVideoWithAnotherFrameCountIsReportedWithBothCounts)
     const GazeFrameMapping map(r, s);
     ASSERT_EQ(map.notes().size(), 1u);
     EXPECT_EQ(map.notes()[0],
-        "the export has 3 frame times but world.mp4 has 4 frames; frames are numbered by the export's frame times");
+        "the export has 3 frame times but world.mp4 has 4 frames; frames are numbered by the export's frame "
+        "times");
     EXPECT_FALSE(map.frameAt(0.13).frame); // by the export's three
 }
 

@@ -15,7 +15,8 @@ namespace {
     {
         z_stream z {};
         // 16 + MAX_WBITS: a gzip wrapper.
-        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY)
+            != Z_OK)
             throw std::runtime_error("deflateInit2");
         std::string out(deflateBound(&z, bytes.size()) + 32, '\0');
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
@@ -34,7 +35,8 @@ ExportFolder::ExportFolder() = default;
 
 std::string ExportFolder::path(const std::string& relative) const
 {
-    const QString p = relative.empty() ? m_dir.path() : QDir(m_dir.path()).filePath(QString::fromStdString(relative));
+    const QString p
+        = relative.empty() ? m_dir.path() : QDir(m_dir.path()).filePath(QString::fromStdString(relative));
     return QFile::encodeName(p).toStdString();
 }
 
@@ -49,7 +51,8 @@ void ExportFolder::write(const std::string& relative, const std::string& bytes, 
     f.write(data.data(), static_cast<qint64>(data.size()));
 }
 
-void ExportFolder::writeTruncatedGzip(const std::string& relative, const std::string& bytes, std::size_t cut) const
+void ExportFolder::writeTruncatedGzip(
+    const std::string& relative, const std::string& bytes, std::size_t cut) const
 {
     std::string data = gzipped(bytes);
     data.resize(data.size() - cut);

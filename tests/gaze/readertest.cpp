@@ -54,7 +54,9 @@ struct PupilExport {
         dir.write(at + "/export_info.csv",
             Lines({ "key,value", "Player Software Version,3.5.1", "Frame Index Range:,100 - 111",
                 "Relative Time Range,00:03.333 - 00:03.800" }));
-        std::vector<std::string> gaze { "gaze_timestamp,world_index,confidence,norm_pos_x,norm_pos_y,base_data" };
+        std::vector<std::string> gaze {
+            "gaze_timestamp,world_index,confidence,norm_pos_x,norm_pos_y,base_data"
+        };
         for (int i = 0; i < 40; ++i) {
             const double ts = kFirstFrame - 0.02 + i * 0.01;
             const std::string conf = i == 7 ? "0.35" : "0.98";
@@ -156,7 +158,8 @@ void writeNeon(const ExportFolder& dir)
     std::vector<std::string> gaze { "section id,recording id,timestamp [ns],gaze x [px],gaze y [px],worn,"
                                     "fixation id,blink id,azimuth [deg],elevation [deg]" };
     for (int i = 0; i < 60; ++i) {
-        const std::int64_t ts = i == 20 ? kNeonStart + 3 * kNeonFrame : kNeonStart - 10'000'000 + i * 5'000'000;
+        const std::int64_t ts
+            = i == 20 ? kNeonStart + 3 * kNeonFrame : kNeonStart - 10'000'000 + i * 5'000'000;
         const std::string pos = i == 11 ? "," : std::to_string(400 + i) + ".0,300.0";
         const std::string worn = i == 12 ? "0" : "1";
         gaze.push_back("s1,r1," + std::to_string(ts) + "," + pos + "," + worn + ",,,1.0,2.0");
@@ -167,8 +170,8 @@ void writeNeon(const ExportFolder& dir)
     dir.write("fixations.csv",
         Lines({ "section id,recording id,fixation id,start timestamp [ns],end timestamp [ns],duration [ms],"
                 "fixation x [px],fixation y [px],azimuth [deg],elevation [deg]",
-            "s1,r1,1," + std::to_string(kNeonStart + kNeonFrame) + "," + std::to_string(kNeonStart + 5 * kNeonFrame)
-                + ",133,800,600,0,0" }));
+            "s1,r1,1," + std::to_string(kNeonStart + kNeonFrame) + ","
+                + std::to_string(kNeonStart + 5 * kNeonFrame) + ",133,800,600,0,0" }));
 }
 
 TEST(PupilCloudExport, NanosecondTimesStayExactAndPixelsAreNormalised)
@@ -275,10 +278,11 @@ TEST(Glasses3Recording, EmptyDataIsAGapAndOtherLinesAreNotSamples)
         if (i == 4)
             lines.push_back("{\"type\":\"gaze\",\"timestamp\":" + t + ",\"data\":{}}");
         else
-            lines.push_back("{\"type\":\"gaze\",\"timestamp\":" + t + ",\"data\":{\"gaze2d\":[" + num(0.2 + 0.01 * i)
-                + ",0.4],\"gaze3d\":[1,2,3]}}");
+            lines.push_back("{\"type\":\"gaze\",\"timestamp\":" + t + ",\"data\":{\"gaze2d\":["
+                + num(0.2 + 0.01 * i) + ",0.4],\"gaze3d\":[1,2,3]}}");
         if (i == 10)
-            lines.push_back("{\"type\":\"syncport\",\"timestamp\":0.05,\"data\":{\"direction\":\"in\",\"value\":1}}");
+            lines.push_back(
+                "{\"type\":\"syncport\",\"timestamp\":0.05,\"data\":{\"direction\":\"in\",\"value\":1}}");
     }
     dir.write("rec/gazedata.gz", Lines(lines), true);
     dir.write("rec/scenevideo.mp4", "not looked at");
@@ -298,8 +302,8 @@ TEST(Glasses3Recording, EmptyDataIsAGapAndOtherLinesAreNotSamples)
 std::vector<std::vector<std::string>> proLabRows()
 {
     std::vector<std::vector<std::string>> rows { { "Recording timestamp", "Sensor", "Recording media width",
-        "Recording media height", "Gaze point X", "Gaze point Y", "Eye movement type", "Eye movement type index",
-        "Gaze event duration", "Fixation point X", "Fixation point Y", "Event" } };
+        "Recording media height", "Gaze point X", "Gaze point Y", "Eye movement type",
+        "Eye movement type index", "Gaze event duration", "Fixation point X", "Fixation point Y", "Event" } };
     for (int i = 0; i < 24; ++i) {
         const std::string t = std::to_string(1'000'000 + i * 8'333);
         if (i == 6)
@@ -307,7 +311,8 @@ std::vector<std::vector<std::string>> proLabRows()
         std::string type = i >= 10 && i < 13 ? "Fixation" : i == 15 ? "EyesNotFound" : "Saccade";
         const std::string index = i >= 10 && i < 13 ? "7" : "2";
         rows.push_back({ t, "Eye Tracker", "1920", "1080", i == 15 ? "" : "960", i == 15 ? "" : "540", type,
-            index, type == "Fixation" ? "25" : "8", type == "Fixation" ? "480" : "", type == "Fixation" ? "270" : "", "" });
+            index, type == "Fixation" ? "25" : "8", type == "Fixation" ? "480" : "",
+            type == "Fixation" ? "270" : "", "" });
     }
     return rows;
 }
@@ -349,8 +354,8 @@ TEST(TobiiProLabExport, AUnitInTheTimeColumnsNameAndDecimalCommas)
 {
     ExportFolder dir;
     dir.write("lab.tsv",
-        Lines({ "Recording timestamp [ms]\tSensor\tGaze point X\tGaze point Y", "1000,5\tEye Tracker\t96,0\t54",
-            "1008,5\tEye Tracker\t192\t108" }));
+        Lines({ "Recording timestamp [ms]\tSensor\tGaze point X\tGaze point Y",
+            "1000,5\tEye Tracker\t96,0\t54", "1008,5\tEye Tracker\t192\t108" }));
     rira::GazeReadOptions options;
     options.pixels = rira::GazePictureSize { 1920, 1080 };
     const GazeReadResult read8 = rira::ReadGazeRecording(dir.path("lab.tsv"), options);
