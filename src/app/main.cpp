@@ -1,7 +1,9 @@
 // riradurid [VIDEO] [TRACK.DAT]: the viewer, opening the given drive video and track at start.
 // riradurid report ...: the study table of CSV logs, without a window (reportcommand.h).
 // riradurid agree ...: the agreement of two scorings, without a window (agreecommand.h).
+// riradurid gaze ... / fixations ...: an eye tracker's export on the video's frames (gazecommand.h).
 #include "agreecommand.h"
+#include "gazecommand.h"
 #include "shell/commandline.h"
 #include "reportcommand.h"
 #include "seams/settings.h"
@@ -43,12 +45,12 @@ Arguments parseArguments(int argc, char** argv, const QString& linkFolder)
     QCoreApplication::setApplicationVersion(QStringLiteral(RIRA_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Scores eye fixations against a test-track drive: plays the drive video frame by "
-                       "frame, shows the GPS "
-                       "track in step with it, and logs one line per fixation. Qt's standard options "
-                       "(-platform, -style, ...) are taken too. riradurid report --help: the study table of "
-                       "many CSV logs."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Scores eye fixations against a test-track drive: plays the drive video frame by "
+        "frame, shows the GPS "
+        "track in step with it, and logs one line per fixation. Qt's standard options "
+        "(-platform, -style, ...) are taken too. riradurid report --help: the study table of "
+        "many CSV logs; riradurid gaze --help, riradurid fixations --help: an eye tracker's data."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("Drive video to open (optional)."),
@@ -100,6 +102,10 @@ int main(int argc, char** argv)
         return rira::RunReportCommand(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "agree") == 0)
         return rira::RunAgreeCommand(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "gaze") == 0)
+        return rira::RunGazeCommand(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "fixations") == 0)
+        return rira::RunFixationsCommand(argc, argv);
 
     // Stand-in names for files whose own names are no valid text; gone when the viewer ends.
     const QString linkFolder = QDir::temp().filePath(QStringLiteral("riradurid-names-%1").arg(::getpid()));

@@ -16,7 +16,9 @@ namespace rira {
 // Where a recording's times count from.
 enum class GazeTimeBase {
     SceneVideo, // seconds from the first frame of the scene video the export belongs to
-    TrackerClock, // seconds on the tracker's own clock; frames come through the export's frame times
+    // seconds as the export counts them, from a moment that is not the video's first frame: the
+    // video is tied to them by an offset only
+    RecordingClock,
 };
 
 // One gaze sample. The position is normalised to the scene picture, origin at the top left, x to
@@ -29,6 +31,9 @@ struct GazeSample {
     double y = 0;
     std::optional<double> confidence; // 0..1 where the export gives one
     bool valid = false;
+    // The recording's segment the sample belongs to (1, 2, ... as the export numbers them) where a
+    // recording paused and resumed has several, each with its own video; 0 otherwise.
+    std::int32_t segment = 0;
 };
 
 // Where a fixation came from.
@@ -64,6 +69,11 @@ struct GazeRecording {
     std::int64_t firstFrameNumber = 0;
     // The scene video the export names or holds, where it does ("" otherwise).
     std::string sceneVideo;
+    // How many segments the recording has (see GazeSample::segment); 0 when it has none.
+    std::int32_t segmentCount = 0;
+    // Things the reader noticed that do not stop the reading (a default picture size assumed, a
+    // frame range that does not agree with the frame times), one sentence each.
+    std::vector<std::string> notes;
 };
 
 } // namespace rira

@@ -30,5 +30,9 @@ void Csv(const std::uint8_t* data, std::size_t size);
 // The CSV log reader on the bytes as a CSV log: a refusal says where; a log it accepts, exported again
 // and read back, exports to the same bytes.
 void CsvLog(const std::uint8_t* data, std::size_t size);
+// The eye trackers' single-file readers: the first byte picks the kind (Pro Lab, plain table with
+// columns t,x,y, Glasses 2 live data, Glasses 3 gaze data, Pupil gaze_positions.csv, Neon gaze.csv)
+// and, with its top bit, a picture size for pixels; the rest is the file, decompressed.
+void Gaze(const std::uint8_t* data, std::size_t size);
 
 } // namespace rira::fuzz
