@@ -21,6 +21,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace rira::test {
@@ -34,6 +36,11 @@ namespace {
     double gazeX(int frame)
     {
         return ((frame % 15) + 1) / 16.0;
+    }
+
+    bool waitFor(const std::function<bool()>& done, int ms = 20000)
+    {
+        return QTest::qWaitFor(done, ms);
     }
 
     class GazeWindow : public WindowFixture<FfmpegPlayer> {
@@ -57,7 +64,7 @@ namespace {
             dialogs.openAnswers.push_back(m_video);
             click("cmdVideo");
             ASSERT_EQ(text("txtNFrames"), QString::number(kFrames));
-            QTRY_VERIFY_WITH_TIMEOUT(pictureFrame() == 0, 20000);
+            ASSERT_TRUE(waitFor([&] { return pictureFrame() == 0; }, 20000));
         }
         // One sample at each frame's own time, on the video's clock; fixation 3 from 1.0 s to 1.75 s.
         GazeRecording recording() const
@@ -78,8 +85,9 @@ namespace {
         void goTo(int frame)
         {
             player.PlayFrames(m_video, QString::number(frame), QString::number(frame));
-            QTRY_VERIFY_WITH_TIMEOUT(
-                pictureFrame() == frame && text("txtCurrentFrame") == QString::number(frame), 20000);
+            ASSERT_TRUE(waitFor(
+                [&] { return pictureFrame() == frame && text("txtCurrentFrame") == QString::number(frame); },
+                20000));
         }
         QPoint where(int frame) const
         {
@@ -103,18 +111,19 @@ namespace {
         openVideo();
         gaze()->setRecording(recording());
         goTo(37);
-        QTRY_VERIFY_WITH_TIMEOUT(markerAt(grabbed(), where(37)), 5000);
+        ASSERT_TRUE(waitFor([&] { return markerAt(grabbed(), where(37)); }, 5000));
         const QImage with = grabbed();
         EXPECT_FALSE(markerAt(with, where(30))) << "frame 30 is older than the 200 ms trail";
         EXPECT_FALSE(markerAt(with, where(38))) << "the next frame's gaze is not drawn";
         // The status line: the gaze in the video's pixels (352 × 240), fixation 3 and the offset.
-        QTRY_COMPARE(gazeStatus(), QStringLiteral("Gaze 176, 149 px · fixation 3 (750 ms) · offset +0 ms"));
+        const QString expected = QStringLiteral("Gaze 176, 149 px · fixation 3 (750 ms) · offset +0 ms");
+        EXPECT_TRUE(waitFor([&] { return gazeStatus() == expected; }, 5000)) << gazeStatus().toStdString();
 
         // G hides it: the same picture without the marker, and identical away from the gaze's row
         // (the marker and the trail lie on it).
         press(picture(), Qt::Key_G);
         EXPECT_FALSE(action("mnuShowGaze")->isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(!markerAt(grabbed(), where(37)), 5000);
+        ASSERT_TRUE(waitFor([&] { return !markerAt(grabbed(), where(37)); }, 5000));
         const QImage without = grabbed();
         ASSERT_EQ(with.size(), without.size());
         const int row = where(37).y();
@@ -140,22 +149,28 @@ namespace {
         player.setProxyOptions(o);
         openVideo();
         gaze()->setRecording(recording());
-        QTRY_VERIFY_WITH_TIMEOUT(player.proxyReady(), 60000);
-        std::atomic<bool> hold { true };
-        player.setDecodeGate([&hold] {
-            while (hold.load())
+        ASSERT_TRUE(waitFor([&] { return player.proxyReady(); }, 60000));
+        // The exact decoding held back, so that the seek shows the proxy's picture first. The
+        // gate outlives this test's body with the player: it shares the flag, and a failed
+        // assertion still lets it go.
+        auto hold = std::make_shared<std::atomic<bool>>(true);
+        player.setDecodeGate([hold] {
+            while (hold->load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
+        struct Release {
+            std::shared_ptr<std::atomic<bool>> flag;
+            ~Release() { flag->store(false); }
+        } release { hold };
         player.PlayFrames(m_video, QStringLiteral("220"), QStringLiteral("220"));
-        QTRY_VERIFY_WITH_TIMEOUT(player.showingProxy() && pictureFrame() == 220, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(markerAt(grabbed(), where(220)), 5000);
+        ASSERT_TRUE(waitFor([&] { return player.showingProxy() && pictureFrame() == 220; }, 20000));
+        ASSERT_TRUE(waitFor([&] { return markerAt(grabbed(), where(220)); }, 5000));
         EXPECT_TRUE(player.showingProxy());
         EXPECT_FALSE(markerAt(grabbed(), where(221)));
-        hold.store(false);
+        hold->store(false);
         // The exact picture that replaces it has its marker in the same place.
-        QTRY_VERIFY_WITH_TIMEOUT(!player.showingProxy() && pictureFrame() == 220, 20000);
+        ASSERT_TRUE(waitFor([&] { return !player.showingProxy() && pictureFrame() == 220; }, 20000));
         EXPECT_TRUE(markerAt(grabbed(), where(220)));
-        player.setDecodeGate({});
     }
 
     TEST_F(GazeWindow, TheOffsetTypedOrMarkedMovesTheGazeAndIsKeptForTheVideoAndRecording)
@@ -166,13 +181,14 @@ namespace {
         // One frame period (1001/30 ms) typed: frame 37 shows the gaze of frame 36.
         dialogs.textAnswers.push_back(QStringLiteral("33.3667"));
         action("mnuGazeOffset")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(markerAt(grabbed(), where(36)) && !markerAt(grabbed(), where(37)), 5000);
+        ASSERT_TRUE(
+            waitFor([&] { return markerAt(grabbed(), where(36)) && !markerAt(grabbed(), where(37)); }, 5000));
         EXPECT_TRUE(gazeStatus().endsWith(QStringLiteral("offset +33 ms"))) << gazeStatus().toStdString();
 
         // Marked: the frame shown now is the data's time of frame 35: two frames back.
         dialogs.textAnswers.push_back(QString::number(*player.FrameTime(35), 'f', 6));
         action("mnuMarkGazeOffset")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(markerAt(grabbed(), where(35)), 5000);
+        ASSERT_TRUE(waitFor([&] { return markerAt(grabbed(), where(35)); }, 5000));
         EXPECT_TRUE(gazeStatus().endsWith(QStringLiteral("offset +67 ms"))) << gazeStatus().toStdString();
 
         // Not a number: said, and the offset stays.
@@ -245,7 +261,9 @@ namespace {
                         .contains(QStringLiteral("maximum")));
         longest->setValue(0);
         QTest::mouseClick(ok, Qt::LeftButton);
-        QTRY_VERIFY(!window->findChild<FixationDetectionDialog*>(QStringLiteral("dlgFixationDetection")));
+        ASSERT_TRUE(waitFor([&] {
+            return !window->findChild<FixationDetectionDialog*>(QStringLiteral("dlgFixationDetection"));
+        }));
 
         EXPECT_EQ(gaze()->detectionSettings().method, FixationDetectionSettings::Method::IDT);
         for (const GazeFixation& f : gaze()->fixations())
