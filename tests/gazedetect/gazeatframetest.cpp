@@ -118,8 +118,9 @@ namespace {
             SCOPED_TRACE(row.frame);
             const GazeAtFrame g = GazeForFrame(r, fixations, video25, row.frame, {});
             ASSERT_EQ(g.fixation.has_value(), row.id.has_value());
-            if (row.id)
+            if (row.id) {
                 EXPECT_EQ(g.fixation->id, *row.id);
+            }
         }
     }
 
