@@ -129,6 +129,27 @@ namespace {
         EXPECT_TRUE(DetectFixations(along(fast), kIvt).empty());
     }
 
+    TEST(IvtDrift, ASlowTrackerGetsItsVelocityFromItsNeighbours)
+    {
+        // 30 samples a second: no other sample lies within 10 ms of one, so each sample's velocity
+        // is over its two neighbours (66.7 ms). 0.5° a sample is 15 °/s: one fixation of all 12
+        // samples; 1.2° a sample is 36 °/s: none.
+        for (const auto& [step, found] : { std::pair { 0.5, true }, std::pair { 1.2, false } }) {
+            SCOPED_TRACE(step);
+            std::vector<GazeSample> samples;
+            double meanX = 0;
+            for (int k = 0; k < 12; ++k) {
+                samples.push_back(GazeSample { k / 30.0, at(step * k), 0.5, {}, true });
+                meanX += at(step * k) / 12;
+            }
+            const auto fixations = DetectFixations(samples, kIvt);
+            if (found)
+                expectFixations(fixations, { { 0.0, 11 / 30.0, meanX } }, FixationSource::IVT);
+            else
+                EXPECT_TRUE(fixations.empty());
+        }
+    }
+
     // Merging: s0..s9 at 0°, then the saccade's samples, then 10 samples at θ. The first fixation is
     // always s0..s8 (0–80 ms; s9 sees the saccade's first sample); the second starts one sample after
     // the saccade (that sample sees its last one). Both have 9 samples, so a merged position is the

@@ -243,9 +243,11 @@ namespace {
         GazeRecording r = recording();
         r.fixations.clear();
         r.hasExportFixations = false; // the export has none: they are detected
+        for (GazeSample& s : r.samples)
+            s.x = 0.5; // a gaze held still: one fixation, whichever the detector
         gaze()->setRecording(r);
-        for (const GazeFixation& f : gaze()->fixations())
-            EXPECT_EQ(f.source, FixationSource::IVT);
+        ASSERT_EQ(gaze()->fixations().size(), 1u);
+        EXPECT_EQ(gaze()->fixations().front().source, FixationSource::IVT);
 
         action("mnuFixationDetection")->trigger();
         auto* dialog = window->findChild<FixationDetectionDialog*>(QStringLiteral("dlgFixationDetection"));
@@ -266,8 +268,8 @@ namespace {
         }));
 
         EXPECT_EQ(gaze()->detectionSettings().method, FixationDetectionSettings::Method::IDT);
-        for (const GazeFixation& f : gaze()->fixations())
-            EXPECT_EQ(f.source, FixationSource::IDT);
+        ASSERT_EQ(gaze()->fixations().size(), 1u);
+        EXPECT_EQ(gaze()->fixations().front().source, FixationSource::IDT);
         EXPECT_EQ(LoadDetectionSettings(settings).method, FixationDetectionSettings::Method::IDT);
         openWindow();
         EXPECT_EQ(gaze()->detectionSettings().method, FixationDetectionSettings::Method::IDT);
