@@ -7,6 +7,7 @@
 #include "shell/commandline.h"
 #include "reportcommand.h"
 #include "seams/settings.h"
+#include "shell/gazecontroller.h"
 #include "shell/mainwindow.h"
 #include "shell/qtdialogs.h"
 #include "shell/sessionend.h"
@@ -33,6 +34,7 @@ namespace {
 struct Arguments {
     QString video;
     QString track;
+    QString gaze; // eye-tracking data for the video
 };
 
 // Reads the command line before any window system is needed, so that --help and --version work
@@ -57,6 +59,9 @@ Arguments parseArguments(int argc, char** argv, const QString& linkFolder)
         QStringLiteral("[VIDEO]"));
     parser.addPositionalArgument(QStringLiteral("TRACK.DAT"),
         QStringLiteral("GPS track file to load (optional)."), QStringLiteral("[TRACK.DAT]"));
+    parser.addOption(QCommandLineOption(QStringLiteral("gaze"),
+        QStringLiteral("Eye-tracking data of the video (a tracker's export folder or file) to open with it."),
+        QStringLiteral("PATH")));
 
     QList<QByteArray> raw;
     for (int i = 0; i < argc; ++i)
@@ -68,7 +73,14 @@ Arguments parseArguments(int argc, char** argv, const QString& linkFolder)
     parser.process(decoded);
 
     // The names as the bytes given: a name that is no valid text is still a file's name.
-    const QList<QByteArray> given = rira::positionalArguments(ours);
+    QByteArray gaze;
+    bool gazeMissing = false;
+    const QList<QByteArray> given
+        = rira::positionalArguments(rira::withoutValueOption(ours, "--gaze", &gaze, &gazeMissing));
+    if (gazeMissing) {
+        std::fprintf(stderr, "riradurid: --gaze needs the path of the eye-tracking data; see --help\n");
+        std::exit(2);
+    }
     if (given.size() > 2) {
         std::fprintf(stderr, "riradurid: too many arguments; see --help\n");
         std::exit(2);
@@ -91,6 +103,13 @@ Arguments parseArguments(int argc, char** argv, const QString& linkFolder)
         args.video = open(given[0]);
     if (given.size() == 2)
         args.track = open(given[1]);
+    if (!gaze.isEmpty()) {
+        if (args.video.isEmpty()) {
+            std::fprintf(stderr, "riradurid: --gaze needs the VIDEO it belongs to; see --help\n");
+            std::exit(2);
+        }
+        args.gaze = open(gaze);
+    }
     return args;
 }
 
@@ -134,8 +153,11 @@ int main(int argc, char** argv)
     // files given, as if chosen in the dialogs.
     QTimer::singleShot(0, &window, [&] {
         window.offerRecovery();
-        if (!args.video.isEmpty())
-            window.openVideoFile(QFileInfo(args.video).absoluteFilePath());
+        if (!args.video.isEmpty() && window.openVideoFile(QFileInfo(args.video).absoluteFilePath())
+            && !args.gaze.isEmpty()) {
+            if (auto* gaze = window.findChild<rira::GazeController*>())
+                gaze->openGaze(QFileInfo(args.gaze).absoluteFilePath());
+        }
         if (!args.track.isEmpty())
             window.loadTrackFile(QFileInfo(args.track).absoluteFilePath());
     });

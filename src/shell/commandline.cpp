@@ -78,6 +78,32 @@ QList<QByteArray> positionalArguments(const QList<QByteArray>& args)
     return out;
 }
 
+QList<QByteArray> withoutValueOption(
+    const QList<QByteArray>& args, const QByteArray& name, QByteArray* value, bool* missing)
+{
+    QList<QByteArray> out;
+    const QByteArray withEquals = name + '=';
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (i > 0 && args[i] == "--") {
+            out.append(args.mid(i));
+            break;
+        }
+        if (i > 0 && args[i] == name) {
+            if (i + 1 < args.size())
+                *value = args[++i];
+            else
+                *missing = true;
+            continue;
+        }
+        if (i > 0 && args[i].startsWith(withEquals)) {
+            *value = args[i].mid(withEquals.size());
+            continue;
+        }
+        out.append(args[i]);
+    }
+    return out;
+}
+
 QString printableName(const QByteArray& raw)
 {
     QString out;

@@ -19,6 +19,12 @@ QList<QByteArray> withoutQtOptions(const QList<QByteArray>& args);
 // with '-', and everything after "--".
 QList<QByteArray> positionalArguments(const QList<QByteArray>& args);
 
+// `args` without the option `name` ("--gaze") and its value, given as "--gaze VALUE" or
+// "--gaze=VALUE" before any "--"; the last value given goes to `value` (untouched when none).
+// `missing` is set when the option is last with no value after it.
+QList<QByteArray> withoutValueOption(
+    const QList<QByteArray>& args, const QByteArray& name, QByteArray* value, bool* missing);
+
 // A file named on the command line, as the path the viewer opens it by.
 struct NamedFile {
     QString path; // "" when it cannot be opened; `error` says why

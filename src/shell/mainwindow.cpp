@@ -2,6 +2,7 @@
 
 #include "appicon.h"
 #include "folderdialogs.h"
+#include "gazecontroller.h"
 #include "log/logdocument.h"
 #include "log/logsession.h"
 #include "logwindow.h"
@@ -91,6 +92,8 @@ frmMediaViewer::frmMediaViewer(const ViewerServices& services, QWidget* parent)
     buildGpsTimeActions();
     buildKeys();
     buildComforts();
+    // The eye tracker's data: menus, key, status line and the gaze over the picture.
+    new GazeController({ this, Picture1, mnuFile, mnuShowLog, mnuView, m_player, m_dialogs, m_settings });
     loadStep();
 }
 

@@ -48,6 +48,7 @@ public:
     void StepVideo() override;
     std::int32_t GetVideoPosition() override;
     std::optional<double> FrameTime(std::int32_t frame) const override;
+    QSize VideoSize() const override { return m_open ? QSize(m_sourceWidth, m_sourceHeight) : QSize(); }
     void SetSpeed(double factor) override;
     double Speed() const override { return m_speed; }
     void SetMuted(bool muted) override;

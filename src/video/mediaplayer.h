@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -65,6 +66,9 @@ public:
     // Presentation time of `frame` in seconds from frame 0, from the video's own timestamps;
     // nothing when no video is open or the frame is outside it.
     virtual std::optional<double> FrameTime(std::int32_t frame) const = 0;
+    // The open video's own picture size in pixels (not the size it is drawn at); empty when no
+    // video is open or the player does not know it.
+    virtual QSize VideoSize() const { return {}; }
 
     // Playing speed, one of kPlaybackSpeeds (others are ignored). Frames are
     // drawn and reported exactly at every speed; above 1 those whose time passed while decoding are

@@ -36,6 +36,32 @@ TEST(CommandLine, QtOptionsAndTheirValuesAreLeftToQt)
         bytes({ "a.mpg", "-b.DAT" }));
 }
 
+TEST(CommandLine, TheGazeOptionAndItsValueAreTakenOutBeforeTheNames)
+{
+    struct Row {
+        QList<QByteArray> args;
+        QList<QByteArray> rest;
+        QByteArray value;
+        bool missing;
+    };
+    const Row rows[] = {
+        { bytes({ "riradurid", "drive.mpg", "--gaze", "exports/000", "t.DAT" }),
+            bytes({ "riradurid", "drive.mpg", "t.DAT" }), "exports/000", false },
+        { bytes({ "riradurid", "--gaze=g.tsv", "drive.mpg" }), bytes({ "riradurid", "drive.mpg" }), "g.tsv", false },
+        // After "--" it is a file's name.
+        { bytes({ "riradurid", "drive.mpg", "--", "--gaze" }), bytes({ "riradurid", "drive.mpg", "--", "--gaze" }),
+            "", false },
+        { bytes({ "riradurid", "drive.mpg", "--gaze" }), bytes({ "riradurid", "drive.mpg" }), "", true },
+    };
+    for (const Row& row : rows) {
+        QByteArray value;
+        bool missing = false;
+        EXPECT_EQ(withoutValueOption(row.args, "--gaze", &value, &missing), row.rest);
+        EXPECT_EQ(value, row.value);
+        EXPECT_EQ(missing, row.missing);
+    }
+}
+
 TEST(CommandLine, NameThatIsNoValidTextOpensTheFileItNames)
 {
     QTemporaryDir dir;

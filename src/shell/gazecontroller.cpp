@@ -1,0 +1,391 @@
+#include "gazecontroller.h"
+
+#include "fixationdetectiondialog.h"
+#include "seams/dialogs.h"
+#include "seams/settings.h"
+#include "video/mediaplayer.h"
+#include "video/videoview.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStatusBar>
+
+#include <cmath>
+#include <limits>
+
+namespace rira {
+
+namespace {
+
+    constexpr char kShowGazeKey[] = "gaze/show";
+    constexpr char kFovSetKey[] = "gaze/detection/fieldOfViewXDeg"; // present once the user set one
+
+    // The marker's colour: no grey, black or white of a picture is mistaken for it.
+    const QColor kMarker(255, 0, 200);
+    constexpr int kMarkerRadius = 10;
+    constexpr int kDotRadius = 4;
+
+    // Drawn over the picture after the frame: the gaze of the frame the picture shows, whichever
+    // picture it is (the exact frame or the proxy's). Paints nothing else, takes no input.
+    class GazeOverlay final : public QWidget {
+    public:
+        GazeOverlay(VideoView* picture, std::function<GazeAtFrame()> gaze)
+            : QWidget(picture)
+            , m_gaze(std::move(gaze))
+        {
+            setObjectName(QStringLiteral("gazeOverlay"));
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+            setAttribute(Qt::WA_NoSystemBackground);
+            setGeometry(picture->rect());
+            picture->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize)
+                setGeometry(static_cast<QWidget*>(watched)->rect());
+            return false;
+        }
+        void paintEvent(QPaintEvent*) override
+        {
+            const GazeAtFrame g = m_gaze();
+            if (g.current.empty() && g.trail.empty())
+                return;
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const auto at = [this](const GazeSample& s) { return QPointF(s.x * width(), s.y * height()); };
+            if (!g.trail.empty()) {
+                QPainterPath path(at(g.trail.front()));
+                for (const GazeSample& s : g.trail)
+                    path.lineTo(at(s));
+                if (!g.current.empty())
+                    path.lineTo(at(g.current.front()));
+                QColor trail = kMarker;
+                trail.setAlpha(140);
+                painter.setPen(QPen(trail, 2));
+                painter.drawPath(path);
+            }
+            for (const GazeSample& s : g.current) {
+                painter.setPen(QPen(kMarker, 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(at(s), kMarkerRadius, kMarkerRadius);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(kMarker);
+                painter.drawEllipse(at(s), kDotRadius, kDotRadius);
+            }
+        }
+
+    private:
+        std::function<GazeAtFrame()> m_gaze;
+    };
+
+    QString signedMs(double ms)
+    {
+        return (ms >= 0 ? QStringLiteral("+") : QString()) + QLocale::c().toString(ms, 'f', 0)
+            + QStringLiteral(" ms");
+    }
+
+} // namespace
+
+GazeController::GazeController(const Parts& parts, GazeLoader loader)
+    : QObject(parts.window)
+    , m_parts(parts)
+    , m_loader(std::move(loader))
+    , m_detection(LoadDetectionSettings(parts.settings))
+{
+    setObjectName(QStringLiteral("gazeController"));
+    m_overlay = new GazeOverlay(parts.picture, [this] { return gazeShown(); });
+    buildActions();
+    connect(&m_parts.player, &MediaPlayer::PositionReport, this, &GazeController::onPositionReport);
+    updateActions();
+}
+
+void GazeController::buildActions()
+{
+    QWidget* window = m_parts.window;
+    mnuOpenGaze = new QAction(tr("Open &Eye-Tracking Data..."), window);
+    mnuOpenGaze->setObjectName(QStringLiteral("mnuOpenGaze"));
+    mnuOpenGaze->setToolTip(tr("Reads a tracker's export (a folder or a file) for the video open now"));
+    m_parts.fileMenu->insertAction(m_parts.fileMenuBefore, mnuOpenGaze);
+    connect(mnuOpenGaze, &QAction::triggered, this, &GazeController::onOpenTriggered);
+
+    m_parts.viewMenu->addSeparator();
+    mnuShowGaze = new QAction(tr("Show &Gaze"), window);
+    mnuShowGaze->setObjectName(QStringLiteral("mnuShowGaze"));
+    mnuShowGaze->setCheckable(true);
+    mnuShowGaze->setShortcut(QKeySequence(Qt::Key_G));
+    mnuShowGaze->setToolTip(tr("Draws the gaze of the frame shown over the picture (G)"));
+    mnuShowGaze->setChecked(m_parts.settings.value(QString::fromLatin1(kShowGazeKey), true).toBool());
+    m_parts.viewMenu->addAction(mnuShowGaze);
+    connect(mnuShowGaze, &QAction::toggled, this, &GazeController::onShowGazeToggled);
+
+    mnuFixationDetection = new QAction(tr("&Fixation Detection..."), window);
+    mnuFixationDetection->setObjectName(QStringLiteral("mnuFixationDetection"));
+    m_parts.viewMenu->addAction(mnuFixationDetection);
+    connect(mnuFixationDetection, &QAction::triggered, this, &GazeController::onDetectionTriggered);
+
+    mnuMarkGazeOffset = new QAction(tr("Gaze Time of This &Frame..."), window);
+    mnuMarkGazeOffset->setObjectName(QStringLiteral("mnuMarkGazeOffset"));
+    mnuMarkGazeOffset->setToolTip(tr("Ties the frame shown to a time of the eye-tracking data"));
+    m_parts.viewMenu->addAction(mnuMarkGazeOffset);
+    connect(mnuMarkGazeOffset, &QAction::triggered, this, &GazeController::onMarkOffset);
+
+    mnuGazeOffset = new QAction(tr("Gaze &Offset..."), window);
+    mnuGazeOffset->setObjectName(QStringLiteral("mnuGazeOffset"));
+    mnuGazeOffset->setToolTip(tr("The video's time minus the eye-tracking data's, in milliseconds"));
+    m_parts.viewMenu->addAction(mnuGazeOffset);
+    connect(mnuGazeOffset, &QAction::triggered, this, &GazeController::onTypeOffset);
+
+    lblGaze = new QLabel(window);
+    lblGaze->setObjectName(QStringLiteral("lblGaze"));
+    m_parts.window->statusBar()->addPermanentWidget(lblGaze);
+    lblGaze->hide();
+}
+
+bool GazeController::openGaze(const QString& path)
+{
+    QWidget* window = m_parts.window;
+    const QString video = m_parts.player.GetVideoFile();
+    if (video.isEmpty() || m_parts.player.QueryLength().trimmed().isEmpty()) {
+        m_parts.dialogs.message(window, tr("Open Eye-Tracking Data"),
+            tr("Open the video the eye-tracking data belongs to first."), Dialogs::Icon::Warning);
+        return false;
+    }
+    const GazeLoadResult loaded = m_loader ? m_loader(path) : GazeLoadResult { {}, tr("no reader") };
+    if (!loaded.recording) {
+        m_parts.dialogs.message(window, tr("Open Eye-Tracking Data"),
+            tr("%1 was not opened: %2").arg(QDir::toNativeSeparators(path), loaded.error),
+            Dialogs::Icon::Warning);
+        return false;
+    }
+    setRecording(*loaded.recording);
+    return true;
+}
+
+void GazeController::setRecording(GazeRecording recording)
+{
+    m_recording = std::move(recording);
+    m_videoPath = m_parts.player.GetVideoFile();
+    if (!m_parts.settings.value(QString::fromLatin1(kFovSetKey)).isValid()) {
+        const FieldOfView f = DefaultFieldOfView(m_recording->kind);
+        m_detection.fieldOfViewXDeg = f.xDeg;
+        m_detection.fieldOfViewYDeg = f.yDeg;
+    }
+    m_offsetMs = m_parts.settings.value(offsetKey(), 0.0).toDouble();
+    updateFixations();
+    updateActions();
+    m_statusFrame = -2;
+    updateStatus();
+    m_overlay->update();
+}
+
+void GazeController::closeRecording()
+{
+    m_recording.reset();
+    m_fixations.clear();
+    m_videoPath.clear();
+    m_offsetMs = 0;
+    updateActions();
+    updateStatus();
+    m_overlay->update();
+}
+
+QString GazeController::offsetKey() const
+{
+    // One entry per video and recording; their paths hashed, as settings keys take no slashes.
+    const QByteArray both = QFileInfo(m_videoPath).absoluteFilePath().toUtf8() + '\n'
+        + (m_recording ? QFileInfo(QString::fromStdString(m_recording->path)).absoluteFilePath().toUtf8()
+                       : QByteArray());
+    return QStringLiteral("gaze/offsets/")
+        + QString::fromLatin1(QCryptographicHash::hash(both, QCryptographicHash::Sha1).toHex());
+}
+
+GazeViewOptions GazeController::viewOptions() const
+{
+    GazeViewOptions o;
+    o.offsetSeconds = m_offsetMs / 1000.0;
+    o.minConfidence = m_detection.minConfidence;
+    return o;
+}
+
+GazeAtFrame GazeController::gazeShown() const
+{
+    if (!m_recording || !mnuShowGaze->isChecked() || !m_parts.picture->hasFrame())
+        return {};
+    MediaPlayer& player = m_parts.player;
+    const VideoFrameTimes times = [&player](std::int64_t frame) -> std::optional<double> {
+        if (frame < 0 || frame > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        return player.FrameTime(static_cast<std::int32_t>(frame));
+    };
+    return GazeForFrame(*m_recording, m_fixations, times, m_parts.picture->shownFrame(), viewOptions());
+}
+
+QString GazeController::statusText() const
+{
+    if (!m_recording || !mnuShowGaze->isChecked())
+        return {};
+    const GazeAtFrame g = gazeShown();
+    QString text;
+    if (g.current.empty()) {
+        text = tr("Gaze: none on this frame");
+    } else {
+        double x = 0, y = 0;
+        for (const GazeSample& s : g.current) {
+            x += s.x / static_cast<double>(g.current.size());
+            y += s.y / static_cast<double>(g.current.size());
+        }
+        const QSize size = m_parts.player.VideoSize();
+        if (size.isValid())
+            text
+                = tr("Gaze %1, %2 px").arg(std::lround(x * size.width())).arg(std::lround(y * size.height()));
+        else
+            text = tr("Gaze %1, %2").arg(QLocale::c().toString(x, 'f', 3), QLocale::c().toString(y, 'f', 3));
+    }
+    if (g.fixation)
+        text += tr(" · fixation %1 (%2 ms)")
+                    .arg(g.fixation->id)
+                    .arg(std::lround((g.fixation->end - g.fixation->start) * 1000.0));
+    text += tr(" · offset %1").arg(signedMs(m_offsetMs));
+    return text;
+}
+
+void GazeController::onPositionReport()
+{
+    // The data belongs to the video it was opened with and goes with it.
+    if (m_recording && m_parts.player.GetVideoFile() != m_videoPath)
+        closeRecording();
+    updateStatus();
+}
+
+void GazeController::updateStatus()
+{
+    const std::int64_t frame = m_parts.picture->shownFrame();
+    if (frame == m_statusFrame && m_recording)
+        return; // once per frame shown: nothing to do between them
+    m_statusFrame = frame;
+    const QString text = statusText();
+    lblGaze->setText(text);
+    lblGaze->setVisible(!text.isEmpty());
+}
+
+void GazeController::onShowGazeToggled(bool on)
+{
+    m_parts.settings.setValue(QString::fromLatin1(kShowGazeKey), on);
+    m_statusFrame = -2;
+    updateStatus();
+    m_overlay->update();
+}
+
+void GazeController::onOpenTriggered()
+{
+    const QString path = m_parts.dialogs.openFile(m_parts.window, tr("Open Eye-Tracking Data"),
+        tr("Eye-Tracking Data (*.csv *.tsv *.txt *.json *.gz);;All Files (*)"));
+    if (!path.isEmpty())
+        openGaze(path);
+}
+
+void GazeController::onDetectionTriggered()
+{
+    auto* dialog = new FixationDetectionDialog(m_detection, m_parts.window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        m_detection = dialog->settings();
+        SaveDetectionSettings(m_parts.settings, m_detection);
+        updateFixations();
+        m_statusFrame = -2;
+        updateStatus();
+        m_overlay->update();
+    });
+    dialog->open();
+}
+
+void GazeController::onMarkOffset()
+{
+    if (!m_recording)
+        return;
+    const std::int64_t frame = m_parts.picture->shownFrame();
+    const std::optional<double> video = FrameTimeOnRecording(
+        *m_recording,
+        [this](std::int64_t f) { return m_parts.player.FrameTime(static_cast<std::int32_t>(f)); }, frame,
+        0.0);
+    if (!video) {
+        m_parts.dialogs.message(
+            m_parts.window, tr("Gaze Time of This Frame"), tr("No frame is shown."), Dialogs::Icon::Warning);
+        return;
+    }
+    const std::optional<QString> answer
+        = m_parts.dialogs.askText(m_parts.window, tr("Gaze Time of This Frame"),
+            tr("Time of the eye-tracking data at frame %1, in seconds:").arg(frame), QString());
+    if (!answer)
+        return;
+    bool ok = false;
+    const double seconds = QLocale::c().toDouble(answer->trimmed(), &ok);
+    if (!ok || !std::isfinite(seconds)) {
+        m_parts.dialogs.message(m_parts.window, tr("Gaze Time of This Frame"),
+            tr("\"%1\" is not a time in seconds; the offset stays %2.").arg(*answer, signedMs(m_offsetMs)),
+            Dialogs::Icon::Warning);
+        return;
+    }
+    // The frame's own time on the data's clock without any offset is `video`; the data's moment
+    // shown on it is to be `seconds`.
+    setOffsetMs((*video - seconds) * 1000.0);
+}
+
+void GazeController::onTypeOffset()
+{
+    if (!m_recording)
+        return;
+    const std::optional<QString> answer = m_parts.dialogs.askText(m_parts.window, tr("Gaze Offset"),
+        tr("Video time minus eye-tracking data time, in milliseconds:"),
+        QLocale::c().toString(m_offsetMs, 'f', 0));
+    if (!answer)
+        return;
+    bool ok = false;
+    const double ms = QLocale::c().toDouble(answer->trimmed(), &ok);
+    if (!ok || !std::isfinite(ms)) {
+        m_parts.dialogs.message(m_parts.window, tr("Gaze Offset"),
+            tr("\"%1\" is not a number of milliseconds; the offset stays %2.")
+                .arg(*answer, signedMs(m_offsetMs)),
+            Dialogs::Icon::Warning);
+        return;
+    }
+    setOffsetMs(ms);
+}
+
+void GazeController::setOffsetMs(double ms)
+{
+    m_offsetMs = ms;
+    m_parts.settings.setValue(offsetKey(), ms);
+    m_statusFrame = -2;
+    updateStatus();
+    m_overlay->update();
+}
+
+void GazeController::updateFixations()
+{
+    if (!m_recording) {
+        m_fixations.clear();
+        return;
+    }
+    m_fixations = m_recording->hasExportFixations ? m_recording->fixations
+                                                  : DetectFixations(m_recording->samples, m_detection);
+}
+
+void GazeController::updateActions()
+{
+    mnuMarkGazeOffset->setEnabled(m_recording.has_value());
+    mnuGazeOffset->setEnabled(m_recording.has_value());
+}
+
+} // namespace rira
