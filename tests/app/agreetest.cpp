@@ -157,6 +157,8 @@ TEST_F(AgreeCommand, RefusesBadInputNamingItAndWritesNothing)
     write(QStringLiteral("b.csv"), kLogB);
     write(QStringLiteral("other.csv"), kHeader + row("04 - State", 100, -1, 150, "drive08.avi"));
     write(QStringLiteral("empty.csv"), kHeader);
+    write(QStringLiteral("empty14.csv"),
+        kHeader.left(kHeader.indexOf(",end_frame")) + "\r\n"); // the older 14 columns
     write(QStringLiteral("noposts.csv"), kHeader + row("", 100, -1, -1) + row("", 200, -1, -1));
     QByteArray damaged = kLogB;
     damaged.replace(",199,", ",19x9,");
@@ -185,6 +187,7 @@ TEST_F(AgreeCommand, RefusesBadInputNamingItAndWritesNothing)
         // A log of only its header is refused for having no fixation (it names no video either).
         { { "empty.csv", "b.csv" }, 1, "empty.csv has no logged fixation" },
         { { "a.csv", "empty.csv" }, 1, "empty.csv has no logged fixation" },
+        { { "a.csv", "empty14.csv" }, 1, "empty14.csv has no logged fixation" },
         { { "a.csv", "slipped.csv" }, 1,
             "slipped.csv, line 3, column 2 (fixation): \"x1\" is not a whole number" },
         { { "a.csv", "pipe.csv" }, 1, "pipe.csv: cannot be read: it is a named pipe" },
