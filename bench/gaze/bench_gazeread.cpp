@@ -71,8 +71,10 @@ BENCHMARK(BM_ReadGaze)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 // pandas.read_csv on gaze.csv: the median of five reads in milliseconds, -1 when pandas is missing.
 double pandasMillis(const std::filesystem::path& csv)
 {
-    const std::string command
-        = "python3 -c \"\n"
+    // Debian's python3-pandas belongs to the system's Python, which a user's own Python may shadow.
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string command = python
+        + " -c \"\n"
           "import statistics, sys, time\n"
           "import pandas\n"
           "t = []\n"

@@ -84,7 +84,8 @@ namespace {
             previous = *time;
             GazeSample s;
             s.time = since(*time, *origin);
-            const bool worn0 = Trimmed(t.field(worn)) == "0" || Trimmed(t.field(worn)) == "0.0";
+            const std::string_view w = Trimmed(t.field(worn));
+            const bool worn0 = w == "0" || w == "0.0" || w == "False" || w == "false";
             if (!t.isEmpty(gx) && !t.isEmpty(gy)) {
                 const std::optional<double> x = t.number(gx);
                 const std::optional<double> y = x ? t.number(gy) : std::nullopt;
