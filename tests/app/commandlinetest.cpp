@@ -112,4 +112,20 @@ TEST(CommandLine, HelpVersionAndQtOptionsWithoutADisplay)
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("frobnicate"))) << unknown.err.toStdString();
 }
 
+TEST(CommandLine, GazeDataNeedsItsVideoAndAPath)
+{
+    QTemporaryDir dir;
+    const QString gaze = dir.filePath(QStringLiteral("gaze.csv"));
+    ASSERT_TRUE(QFile(gaze).open(QIODevice::WriteOnly));
+    const ProgramRun alone = RunProgram({ QStringLiteral("--gaze"), gaze });
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.err.trimmed(), QStringLiteral("riradurid: --gaze needs the VIDEO it belongs to; see --help"))
+        << alone.err.toStdString();
+    const ProgramRun noPath = RunProgram({ QStringLiteral("--gaze") });
+    EXPECT_NE(noPath.status, 0);
+    EXPECT_TRUE(noPath.err.contains(QStringLiteral("gaze"))) << noPath.err.toStdString();
+    const ProgramRun help = RunProgram({ QStringLiteral("--help") });
+    EXPECT_TRUE(help.text().contains(QStringLiteral("--gaze <PATH>"))) << help.text().toStdString();
+}
+
 } // namespace
