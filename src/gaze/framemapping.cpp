@@ -85,6 +85,13 @@ FrameOfTime GazeFrameMapping::frameAt(double recordingTime) const
     return NearestFrame(m_frameNs, videoNs(recordingTime));
 }
 
+std::optional<double> GazeFrameMapping::recordingTimeOfFrame(std::int64_t frame) const
+{
+    if (frame < 0 || frame >= static_cast<std::int64_t>(m_frameNs.size()))
+        return std::nullopt;
+    return static_cast<double>(m_frameNs[static_cast<std::size_t>(frame)] - m_offsetNs) / kNanosPerSecond;
+}
+
 OutsideVideo CountOutside(const GazeFrameMapping& mapping, const std::vector<GazeSample>& samples)
 {
     OutsideVideo out;

@@ -55,6 +55,8 @@ public:
     double videoTime(double recordingTime) const;
     FrameOfTime frameAt(double recordingTime) const;
     bool hasFrames() const { return !m_frameNs.empty(); }
+    // The time of `frame` on the recording's time base; none outside the frames.
+    std::optional<double> recordingTimeOfFrame(std::int64_t frame) const;
     bool usesExportFrames() const { return m_exportFrames; }
     // What the mapping has to say: frame counts that differ, times that need an offset.
     const std::vector<std::string>& notes() const { return m_notes; }

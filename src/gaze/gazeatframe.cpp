@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rira {
 
@@ -13,68 +14,53 @@ namespace {
             && (!s.confidence || *s.confidence >= minConfidence);
     }
 
-    // The first sample later than `t` (samples are in time order).
-    std::size_t firstAfter(const std::vector<GazeSample>& samples, double t)
+    // The frame of a time as a number that rises with the time: before the video below every frame,
+    // after it above every frame.
+    std::int64_t rankOf(const GazeFrameMapping& mapping, double time)
     {
-        return static_cast<std::size_t>(std::upper_bound(samples.begin(), samples.end(), t,
-                                            [](double time, const GazeSample& s) { return time < s.time; })
-            - samples.begin());
+        const FrameOfTime f = mapping.frameAt(time);
+        switch (f.place) {
+        case FramePlace::Inside:
+            return *f.frame;
+        case FramePlace::BeforeVideo:
+            return -1;
+        case FramePlace::AfterVideo:
+        case FramePlace::NoFrames:
+            break;
+        }
+        return std::numeric_limits<std::int64_t>::max();
     }
 
 } // namespace
 
-std::optional<double> FrameTimeOnRecording(
-    const GazeRecording& recording, const VideoFrameTimes& video, std::int64_t frame, double offsetSeconds)
-{
-    if (frame < 0)
-        return std::nullopt;
-    if (!recording.frameTimes.empty()) {
-        if (frame >= static_cast<std::int64_t>(recording.frameTimes.size()))
-            return std::nullopt;
-        return recording.frameTimes[static_cast<std::size_t>(frame)] - offsetSeconds;
-    }
-    const std::optional<double> t = video ? video(frame) : std::nullopt;
-    if (!t)
-        return std::nullopt;
-    return *t - offsetSeconds;
-}
-
 GazeAtFrame GazeForFrame(const GazeRecording& recording, const std::vector<GazeFixation>& fixations,
-    const VideoFrameTimes& video, std::int64_t frame, const GazeViewOptions& options)
+    const GazeFrameMapping& mapping, std::int64_t frame, const GazeViewOptions& options)
 {
     GazeAtFrame out;
-    const std::optional<double> here = FrameTimeOnRecording(recording, video, frame, options.offsetSeconds);
+    const std::optional<double> here = mapping.recordingTimeOfFrame(frame);
     if (!here)
         return out;
-    const std::optional<double> before
-        = FrameTimeOnRecording(recording, video, frame - 1, options.offsetSeconds);
-    const std::optional<double> after
-        = FrameTimeOnRecording(recording, video, frame + 1, options.offsetSeconds);
-    // The first and last frames reach half a frame beyond themselves, as far as their neighbour's.
-    const double lo = before ? (*before + *here) / 2 : after ? *here - (*after - *here) / 2 : *here;
-    const double hi = after ? (*here + *after) / 2 : before ? *here + (*here - *before) / 2 : *here;
-
-    // Samples in (lo, hi]: one at the midpoint belongs to the earlier frame.
+    // Samples are in time order and the frame of a time never falls as the time rises.
     const auto& samples = recording.samples;
-    const std::size_t first = firstAfter(samples, lo);
-    const std::size_t end = firstAfter(samples, hi);
-    for (std::size_t k = first; k < end; ++k) {
-        if (shown(samples[k], options.minConfidence))
-            out.current.push_back(samples[k]);
+    const auto first = std::partition_point(
+        samples.begin(), samples.end(), [&](const GazeSample& s) { return rankOf(mapping, s.time) < frame; });
+    const auto end = std::partition_point(
+        first, samples.end(), [&](const GazeSample& s) { return rankOf(mapping, s.time) <= frame; });
+    for (auto k = first; k != end; ++k) {
+        if (shown(*k, options.minConfidence))
+            out.current.push_back(*k);
     }
-    const std::size_t trailFirst = static_cast<std::size_t>(
-        std::lower_bound(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(first),
-            *here - options.trailSeconds, [](const GazeSample& s, double time) { return s.time < time; })
-        - samples.begin());
-    for (std::size_t k = trailFirst; k < first; ++k) {
-        if (shown(samples[k], options.minConfidence))
-            out.trail.push_back(samples[k]);
+    const auto trailFirst = std::lower_bound(samples.begin(), first, *here - options.trailSeconds,
+        [](const GazeSample& s, double time) { return s.time < time; });
+    for (auto k = trailFirst; k != first; ++k) {
+        if (shown(*k, options.minConfidence))
+            out.trail.push_back(*k);
     }
 
-    // Fixations do not overlap: the first that ends after lo is the only one that can hold the frame.
-    const auto it = std::upper_bound(fixations.begin(), fixations.end(), lo,
-        [](double time, const GazeFixation& f) { return time < f.end; });
-    if (it != fixations.end() && it->start <= hi)
+    // The first fixation whose last frame is not before this one is the only one that can hold it.
+    const auto it = std::partition_point(fixations.begin(), fixations.end(),
+        [&](const GazeFixation& f) { return rankOf(mapping, f.end) < frame; });
+    if (it != fixations.end() && rankOf(mapping, it->start) <= frame)
         out.fixation = *it;
     return out;
 }

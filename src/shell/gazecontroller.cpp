@@ -182,6 +182,7 @@ void GazeController::setRecording(GazeRecording recording)
         m_detection.fieldOfViewYDeg = f.yDeg;
     }
     m_offsetMs = m_parts.settings.value(offsetKey(), 0.0).toDouble();
+    rebuildMapping();
     updateFixations();
     updateActions();
     m_statusFrame = -2;
@@ -192,6 +193,7 @@ void GazeController::setRecording(GazeRecording recording)
 void GazeController::closeRecording()
 {
     m_recording.reset();
+    m_mapping.reset();
     m_fixations.clear();
     m_videoPath.clear();
     m_offsetMs = 0;
@@ -213,7 +215,6 @@ QString GazeController::offsetKey() const
 GazeViewOptions GazeController::viewOptions() const
 {
     GazeViewOptions o;
-    o.offsetSeconds = m_offsetMs / 1000.0;
     o.minConfidence = m_detection.minConfidence;
     return o;
 }
@@ -222,13 +223,9 @@ GazeAtFrame GazeController::gazeShown() const
 {
     if (!m_recording || !mnuShowGaze->isChecked() || !m_parts.picture->hasFrame())
         return {};
-    MediaPlayer& player = m_parts.player;
-    const VideoFrameTimes times = [&player](std::int64_t frame) -> std::optional<double> {
-        if (frame < 0 || frame > std::numeric_limits<std::int32_t>::max())
-            return std::nullopt;
-        return player.FrameTime(static_cast<std::int32_t>(frame));
-    };
-    return GazeForFrame(*m_recording, m_fixations, times, m_parts.picture->shownFrame(), viewOptions());
+    if (!m_mapping)
+        return {};
+    return GazeForFrame(*m_recording, m_fixations, *m_mapping, m_parts.picture->shownFrame(), viewOptions());
 }
 
 QString GazeController::statusText() const
@@ -315,10 +312,10 @@ void GazeController::onMarkOffset()
     if (!m_recording)
         return;
     const std::int64_t frame = m_parts.picture->shownFrame();
-    const std::optional<double> video = FrameTimeOnRecording(
-        *m_recording,
-        [this](std::int64_t f) { return m_parts.player.FrameTime(static_cast<std::int32_t>(f)); }, frame,
-        0.0);
+    // The offset ties the data to this video's own clock, whatever frame times the export has.
+    const std::optional<double> video = frame >= 0 && frame <= std::numeric_limits<std::int32_t>::max()
+        ? m_parts.player.FrameTime(static_cast<std::int32_t>(frame))
+        : std::nullopt;
     if (!video) {
         m_parts.dialogs.message(
             m_parts.window, tr("Gaze Time of This Frame"), tr("No frame is shown."), Dialogs::Icon::Warning);
@@ -363,10 +360,35 @@ void GazeController::onTypeOffset()
     setOffsetMs(ms);
 }
 
+void GazeController::rebuildMapping()
+{
+    m_mapping.reset();
+    if (!m_recording)
+        return;
+    GazeMappingSettings settings;
+    settings.offsetMs = m_offsetMs;
+    settings.videoName = m_videoPath.toStdString();
+    bool ok = false;
+    const qlonglong frames = m_parts.player.QueryLength().trimmed().toLongLong(&ok);
+    if (ok && frames > 0 && frames <= std::numeric_limits<std::int32_t>::max()) {
+        settings.videoFrameTimes.reserve(static_cast<std::size_t>(frames));
+        for (std::int32_t f = 0; f < frames; ++f) {
+            const std::optional<double> t = m_parts.player.FrameTime(f);
+            if (!t) {
+                settings.videoFrameTimes.clear();
+                break;
+            }
+            settings.videoFrameTimes.push_back(*t);
+        }
+    }
+    m_mapping.emplace(*m_recording, settings);
+}
+
 void GazeController::setOffsetMs(double ms)
 {
     m_offsetMs = ms;
     m_parts.settings.setValue(offsetKey(), ms);
+    rebuildMapping();
     m_statusFrame = -2;
     updateStatus();
     m_overlay->update();

@@ -81,6 +81,8 @@ private:
     void onTypeOffset();
     void closeRecording();
     void setOffsetMs(double ms);
+    // The recording's times onto the open video's frames, made again when either or the offset changes.
+    void rebuildMapping();
     void updateFixations();
     void updateStatus();
     void updateActions();
@@ -91,6 +93,7 @@ private:
     GazeLoader m_loader;
     std::optional<GazeRecording> m_recording;
     QString m_videoPath; // the video the recording belongs to
+    std::optional<GazeFrameMapping> m_mapping;
     std::vector<GazeFixation> m_fixations; // the export's own, or detected
     FixationDetectionSettings m_detection;
     double m_offsetMs = 0.0;

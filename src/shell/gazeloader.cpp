@@ -1,13 +1,20 @@
 // The one place the window reaches the trackers' readers.
 #include "gazecontroller.h"
 
+#include "gaze/gazeread.h"
+
+#include <QFile>
+
 namespace rira {
 
 GazeLoadResult LoadGazeRecording(const QString& path)
 {
-    (void)path;
-    // The readers of the trackers' exports are not part of this build yet.
-    return { {}, QStringLiteral("this build reads no eye-tracking exports yet") };
+    GazeReadResult read = ReadGazeRecording(QFile::encodeName(path).toStdString());
+    if (!read.recording)
+        return { {},
+            QString::fromStdString(
+                read.error ? read.error->message() : std::string("the export could not be read")) };
+    return { std::move(read.recording), {} };
 }
 
 } // namespace rira
