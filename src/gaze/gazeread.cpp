@@ -171,9 +171,11 @@ GazeReadResult ReadGazeRecording(const std::string& path, const GazeReadOptions&
         if (std::optional<GazeReadResult> r = readFolder(folder, options))
             return std::move(*r);
     }
-    return Refused(path,
+    GazeReadResult unknown = Refused(path,
         "is not an eye-tracking export this program reads (its first line is \"" + Shown(first)
             + "\"); for a plain gaze table, name its columns with --columns TIME,X,Y");
+    unknown.error->unknownKind = true;
+    return unknown;
 }
 
 GazeReadResult ReadGazeBytes(

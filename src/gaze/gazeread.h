@@ -22,6 +22,9 @@ struct GazeReadError {
     std::int64_t column = 0;
     std::string columnName; // the header's name of that field, where there is one
     std::string reason;
+    // The file is of no kind the readers know (it may still be a plain gaze table, read with
+    // GazeReadOptions::table).
+    bool unknownKind = false;
 
     // "gaze.csv, line 4, column 3 (timestamp [ns]): ..." or "gaze.csv: ..."
     std::string message() const;

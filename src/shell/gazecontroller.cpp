@@ -27,6 +27,7 @@ namespace rira {
 namespace {
 
     constexpr char kShowGazeKey[] = "gaze/show";
+    constexpr char kTableColumnsKey[] = "gaze/tableColumns"; // the columns of the last plain gaze table
     constexpr char kFovSetKey[] = "gaze/detection/fieldOfViewXDeg"; // present once the user set one
 
     // The marker's colour: no grey, black or white of a picture is mistaken for it.
@@ -161,7 +162,16 @@ bool GazeController::openGaze(const QString& path)
             tr("Open the video the eye-tracking data belongs to first."), Dialogs::Icon::Warning);
         return false;
     }
-    const GazeLoadResult loaded = m_loader ? m_loader(path) : GazeLoadResult { {}, tr("no reader") };
+    // Exports in pixels that give no picture size are taken at the video's.
+    GazeReadOptions options;
+    if (const QSize size = m_parts.player.VideoSize(); size.isValid())
+        options.videoSize = GazePictureSize { size.width(), size.height() };
+    GazeLoadResult loaded = m_loader ? m_loader(path, options) : GazeLoadResult { {}, tr("no reader") };
+    if (!loaded.recording && loaded.unknownKind) {
+        loaded = loadAsTable(path);
+        if (!loaded.recording && loaded.error.isEmpty())
+            return false; // cancelled: what was open stays
+    }
     if (!loaded.recording) {
         m_parts.dialogs.message(window, tr("Open Eye-Tracking Data"),
             tr("%1 was not opened: %2").arg(QDir::toNativeSeparators(path), loaded.error),
@@ -170,6 +180,59 @@ bool GazeController::openGaze(const QString& path)
     }
     setRecording(*loaded.recording);
     return true;
+}
+
+GazeLoadResult GazeController::loadAsTable(const QString& path)
+{
+    const QString caption = tr("Plain Gaze Table");
+    const QString key = QString::fromLatin1(kTableColumnsKey);
+    const QString remembered = m_parts.settings.value(key, QString()).toString();
+    // "TIME,X,Y" or "TIME,X,Y,WIDTH,HEIGHT" (positions in pixels of a picture of that size).
+    const auto optionsOf = [](const QString& text) -> std::optional<GazeReadOptions> {
+        const QStringList parts = text.split(QLatin1Char(','));
+        if (parts.size() != 3 && parts.size() != 5)
+            return std::nullopt;
+        GazeReadOptions options;
+        GazeTableColumns columns { parts[0].trimmed().toStdString(), parts[1].trimmed().toStdString(),
+            parts[2].trimmed().toStdString() };
+        if (columns.time.empty() || columns.x.empty() || columns.y.empty())
+            return std::nullopt;
+        options.table = columns;
+        if (parts.size() == 5) {
+            bool okW = false;
+            bool okH = false;
+            const int w = parts[3].trimmed().toInt(&okW);
+            const int h = parts[4].trimmed().toInt(&okH);
+            if (!okW || !okH || w <= 0 || h <= 0)
+                return std::nullopt;
+            options.pixels = GazePictureSize { w, h };
+        }
+        return options;
+    };
+    if (const std::optional<GazeReadOptions> last = optionsOf(remembered)) {
+        GazeLoadResult loaded = m_loader(path, *last);
+        if (loaded.recording)
+            return loaded;
+    }
+    const std::optional<QString> typed = m_parts.dialogs.askText(m_parts.window, caption,
+        tr("%1 is no export of a tracker this program knows. If it is a table of gaze samples, name its "
+           "columns of time (seconds; milliseconds when the name ends in [ms] or _ms), x and y (0 to 1 "
+           "from the top left), separated by commas. When x and y are pixels, add the picture's width "
+           "and height, e.g. t,gx,gy,1280,720:")
+            .arg(QDir::toNativeSeparators(path)),
+        remembered);
+    if (!typed)
+        return {};
+    const std::optional<GazeReadOptions> options = optionsOf(*typed);
+    if (!options)
+        return { {},
+            tr("\"%1\" names no columns: type the time, x and y columns, and the width and height "
+               "after them for pixels")
+                .arg(*typed) };
+    GazeLoadResult loaded = m_loader(path, *options);
+    if (loaded.recording)
+        m_parts.settings.setValue(key, typed->trimmed());
+    return loaded;
 }
 
 void GazeController::setRecording(GazeRecording recording)

@@ -7,6 +7,7 @@
 #include "gaze/fixationdetection.h"
 #include "gaze/gazeatframe.h"
 #include "gaze/gazedata.h"
+#include "gaze/gazeread.h"
 
 #include <QObject>
 #include <QString>
@@ -33,11 +34,12 @@ class VideoView;
 struct GazeLoadResult {
     std::optional<GazeRecording> recording;
     QString error;
+    bool unknownKind = false; // no export the readers know; it may be a plain gaze table
 };
-using GazeLoader = std::function<GazeLoadResult(const QString& path)>;
+using GazeLoader = std::function<GazeLoadResult(const QString& path, const GazeReadOptions& options)>;
 
 // The readers' entry point as the window calls it (gazeloader.cpp).
-GazeLoadResult LoadGazeRecording(const QString& path);
+GazeLoadResult LoadGazeRecording(const QString& path, const GazeReadOptions& options);
 
 class GazeController final : public QObject {
     Q_OBJECT
@@ -80,6 +82,9 @@ private:
     void onMarkOffset();
     void onTypeOffset();
     void closeRecording();
+    // A file of no known kind as a plain gaze table: the columns remembered from the last such file,
+    // else asked (and then remembered). Empty when the analyst cancels or the answer is no columns.
+    GazeLoadResult loadAsTable(const QString& path);
     void setOffsetMs(double ms);
     // The recording's times onto the open video's frames, made again when either or the offset changes.
     void rebuildMapping();

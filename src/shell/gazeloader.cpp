@@ -7,13 +7,14 @@
 
 namespace rira {
 
-GazeLoadResult LoadGazeRecording(const QString& path)
+GazeLoadResult LoadGazeRecording(const QString& path, const GazeReadOptions& options)
 {
-    GazeReadResult read = ReadGazeRecording(QFile::encodeName(path).toStdString());
-    if (!read.recording)
-        return { {},
-            QString::fromStdString(
-                read.error ? read.error->message() : std::string("the export could not be read")) };
+    GazeReadResult read = ReadGazeRecording(QFile::encodeName(path).toStdString(), options);
+    if (!read.recording) {
+        const std::string why
+            = read.error ? read.error->message() : std::string("the export could not be read");
+        return { {}, QString::fromStdString(why), read.error && read.error->unknownKind };
+    }
     return { std::move(read.recording), {} };
 }
 

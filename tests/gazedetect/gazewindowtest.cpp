@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -222,7 +223,7 @@ namespace {
     {
         openVideo();
         gaze()->setRecording(recording());
-        gaze()->setLoader([](const QString& path) {
+        gaze()->setLoader([](const QString& path, const GazeReadOptions&) {
             return GazeLoadResult { {},
                 path + QStringLiteral(", line 7, column 3: a timestamp goes backwards") };
         });
@@ -235,6 +236,54 @@ namespace {
         ASSERT_TRUE(gaze()->hasRecording());
         EXPECT_EQ(gaze()->fixations().size(), 1u); // the recording opened before, with its fixation
         EXPECT_EQ(gaze()->fixations().front().id, 3);
+    }
+
+    TEST_F(GazeWindow, APlainGazeTableIsReadByTheColumnsNamedOnceAndRemembered)
+    {
+        openVideo();
+        const auto writeTable = [&](const QString& name) {
+            const QString path = dir.filePath(name);
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("t_ms,gx,gy\n0,0.25,0.5\n40,0.5,0.5\n80,0.75,0.5\n");
+            return path;
+        };
+        // The first table: no tracker's export, so its columns are asked for.
+        dialogs.openAnswers.push_back(writeTable(QStringLiteral("first.csv")));
+        dialogs.textAnswers.push_back(QStringLiteral("t_ms, gx, gy"));
+        action("mnuOpenGaze")->trigger();
+        ASSERT_EQ(dialogs.count(QStringLiteral("text")), 1);
+        EXPECT_TRUE(dialogs.last(QStringLiteral("text"))->text.contains(QStringLiteral("first.csv")));
+        ASSERT_TRUE(gaze()->hasRecording());
+        const GazeAtFrame at0 = gaze()->gazeShown();
+        ASSERT_EQ(at0.current.size(), 1u);
+        EXPECT_DOUBLE_EQ(at0.current.front().x, 0.25);
+
+        // The next table is read by the columns named before, without asking.
+        dialogs.openAnswers.push_back(writeTable(QStringLiteral("second.csv")));
+        action("mnuOpenGaze")->trigger();
+        EXPECT_EQ(dialogs.count(QStringLiteral("text")), 1);
+        EXPECT_EQ(dialogs.count(QStringLiteral("message")), 0);
+
+        // Columns that are not there: asked again, and the reader names what is missing.
+        const QString other = dir.filePath(QStringLiteral("other.csv"));
+        {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("time,px,py\n0,10,20\n");
+        }
+        dialogs.openAnswers.push_back(other);
+        dialogs.textAnswers.push_back(QStringLiteral("time,x"));
+        action("mnuOpenGaze")->trigger();
+        EXPECT_EQ(dialogs.count(QStringLiteral("text")), 2);
+        const auto* said = dialogs.last(QStringLiteral("message"));
+        ASSERT_NE(said, nullptr);
+        EXPECT_TRUE(said->text.contains(QStringLiteral("names no columns"))) << said->text.toStdString();
+        // Cancelled: nothing said, and the table read before stays.
+        dialogs.openAnswers.push_back(other);
+        action("mnuOpenGaze")->trigger();
+        EXPECT_EQ(dialogs.count(QStringLiteral("message")), 1);
+        EXPECT_TRUE(gaze()->hasRecording());
     }
 
     TEST_F(GazeWindow, TheDetectionDialogChangesTheDetectorAndIsRemembered)
