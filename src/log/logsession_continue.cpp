@@ -43,7 +43,8 @@ namespace {
         const QList<QByteArray> lines = bytes.split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            (void)decoder.decode(lines[i]);
+            const QString decoded = decoder.decode(lines[i]); // converted only when taken as text
+            Q_UNUSED(decoded);
             if (decoder.hasError())
                 return static_cast<int>(i) + 1;
         }
