@@ -398,7 +398,7 @@ namespace {
         EXPECT_EQ(bytesOf(path(QStringLiteral("drive3.txt"))), byHand);
         EXPECT_FALSE(session->document().plainText().contains(QChar(0xFFFD)));
         const QString said = dialogs.all(QStringLiteral("message"));
-        EXPECT_TRUE(said.contains(QStringLiteral("not UTF-8 (line 10)"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("not UTF-8 (line 9)"))) << said.toStdString();
         EXPECT_TRUE(QString::fromUtf8(bytesOf(path(QStringLiteral("drive3 (continued).txt"))))
                         .contains(QStringLiteral("line 3")));
         EXPECT_EQ(memosOf(path(QStringLiteral("drive3 (continued).csv"))).size(), 3);
