@@ -70,6 +70,11 @@ QString LogSession::writeValues(const QString& documentPath)
         const FileWriteResult written = writeValuesTo(m_continuedCsv, LogCsvBytes(entries, m_csvLayout),
             UnusedNameBeside(m_continuedCsv, QStringLiteral("saved apart")), &writtenTo);
         m_continuedCsv = writtenTo;
+        if (writtenTo != continuedBefore) {
+            // Moved beside the one changed by hand: the values beside the document are these too.
+            m_valuesFile = writtenTo;
+            m_valuesFileFor = documentPath;
+        }
         if (!written.ok)
             errors.append(tr("\"%1\": %2").arg(native(writtenTo), written.error));
     }
