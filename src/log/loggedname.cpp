@@ -13,7 +13,8 @@ namespace {
     bool isText(const QByteArray& bytes)
     {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(bytes);
+        const QString decoded = decoder.decode(bytes); // converted only when taken as text
+        Q_UNUSED(decoded);
         return !decoder.hasError();
     }
 

@@ -43,7 +43,8 @@ namespace {
         const QList<QByteArray> lines = bytes.split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            (void)decoder.decode(lines[i]);
+            const QString decoded = decoder.decode(lines[i]); // converted only when taken as text
+            Q_UNUSED(decoded);
             if (decoder.hasError())
                 return static_cast<int>(i) + 1;
         }
@@ -69,6 +70,11 @@ QString LogSession::writeValues(const QString& documentPath)
         const FileWriteResult written = writeValuesTo(m_continuedCsv, LogCsvBytes(entries, m_csvLayout),
             UnusedNameBeside(m_continuedCsv, QStringLiteral("saved apart")), &writtenTo);
         m_continuedCsv = writtenTo;
+        if (writtenTo != continuedBefore) {
+            // Moved beside the one changed by hand: the values beside the document are these too.
+            m_valuesFile = writtenTo;
+            m_valuesFileFor = documentPath;
+        }
         if (!written.ok)
             errors.append(tr("\"%1\": %2").arg(native(writtenTo), written.error));
     }

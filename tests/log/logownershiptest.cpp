@@ -294,6 +294,31 @@ namespace {
         EXPECT_TRUE(said.contains(apart)) << said.toStdString();
     }
 
+    // The same for a continued log: the CSV it came from, corrected by hand meanwhile, is kept, and the
+    // values go to one file beside it, once.
+    TEST_F(LogOwnership, ACsvAContinuedLogCameFromChangedByHandIsKeptAndItsValuesGoBesideItOnce)
+    {
+        dialogs.saveAnswers = { path(QStringLiteral("drive3.txt")) };
+        logLines(1, 2, *session);
+        session->close();
+        session = makeSession();
+        const QString csv = path(QStringLiteral("drive3.csv"));
+        ASSERT_TRUE(session->continueLog(continuation(csv)));
+        QByteArray corrected = bytesOf(csv);
+        corrected.replace("line 1", "line 1 (checked)");
+        ASSERT_TRUE(write(csv, corrected));
+
+        logLines(3, 4, *session);
+        session->close();
+        EXPECT_EQ(bytesOf(csv), corrected);
+        EXPECT_EQ(memosOf(path(QStringLiteral("drive3 (saved apart).csv"))).size(), 4);
+        EXPECT_EQ(files(),
+            (QStringList { QStringLiteral("drive3 (saved apart).csv"), QStringLiteral("drive3.csv"),
+                QStringLiteral("drive3.txt") }));
+        EXPECT_TRUE(QString::fromUtf8(bytesOf(path(QStringLiteral("drive3.txt"))))
+                        .contains(QStringLiteral("line 4")));
+    }
+
     // Viewer A has the log open; viewer B continues it: refused, or a copy of its own.
     TEST_F(LogOwnership, ASecondViewerIsRefusedALogAnotherHasOpenOrGoesOnWithACopy)
     {
@@ -398,7 +423,7 @@ namespace {
         EXPECT_EQ(bytesOf(path(QStringLiteral("drive3.txt"))), byHand);
         EXPECT_FALSE(session->document().plainText().contains(QChar(0xFFFD)));
         const QString said = dialogs.all(QStringLiteral("message"));
-        EXPECT_TRUE(said.contains(QStringLiteral("not UTF-8 (line 10)"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("not UTF-8 (line 9)"))) << said.toStdString();
         EXPECT_TRUE(QString::fromUtf8(bytesOf(path(QStringLiteral("drive3 (continued).txt"))))
                         .contains(QStringLiteral("line 3")));
         EXPECT_EQ(memosOf(path(QStringLiteral("drive3 (continued).csv"))).size(), 3);

@@ -189,6 +189,9 @@ namespace {
         EXPECT_EQ(TrackPathOfLog(loggedTrack, csvPath), loggedTrack);
         const PassedPostsResult passed = PassedPostsOfTrackFile(loggedTrack);
         EXPECT_TRUE(passed.passed) << passed.why.toStdString();
+        // The test folder cannot remove what it cannot name.
+        ::unlink(videoName.constData());
+        ::unlink(trackName.constData());
     }
 
 } // namespace

@@ -253,9 +253,11 @@ namespace {
 
         auto second = startChild();
         second->send(QStringLiteral("video 600 ") + video);
-        second->send(QStringLiteral("continue ") + csv); // asked, and cancelled
-        EXPECT_EQ(second->text(), QString());
-        logLines(*first, 3); // its third line goes where it belongs
+        const QString before = read(csv);
+        second->send(QStringLiteral("continue ") + csv); // asked, and cancelled: nothing changes
+        EXPECT_EQ(read(csv), before);
+        first->send(QStringLiteral("memo ") + kMemos[2]);
+        first->send(QStringLiteral("log")); // its third line goes where it belongs
         EXPECT_EQ(csvMemos(csv), kMemos.mid(0, 3));
         EXPECT_TRUE(read(logPath).contains(kMemos[2]));
 
