@@ -466,7 +466,7 @@ namespace {
     {
         const auto failed = [&](CsvLogError error) {
             error.file = name;
-            return CsvLogStreamResult { false, std::move(error) };
+            return CsvLogStreamResult { false, std::move(error), {} };
         };
         const auto tokenError = [&](const QStringList& names) {
             if (rows.readFailed())
@@ -599,7 +599,7 @@ CsvLogStreamResult ReadCsvLogStream(QIODevice& device, const QString& name, cons
 CsvLogStreamResult ReadCsvLogFileStream(const QString& path, const CsvLogLineSink& take)
 {
     const auto refused = [&](const QString& why) {
-        return CsvLogStreamResult { false, CsvLogError { path, 0, 0, {}, why } };
+        return CsvLogStreamResult { false, CsvLogError { path, 0, 0, {}, why }, {} };
     };
     // Only a regular file is opened: opening a named pipe for reading waits for a writer for good,
     // and a device may never end. Checked again on what was opened, in case the name changed.

@@ -4,7 +4,7 @@
 // setting kept for the next run.
 #include "logfixture.h"
 
-#include "commandline.h"
+#include "shell/commandline.h"
 #include "log/logdocument.h"
 #include "log/loggedname.h"
 #include "measures/csvfixations.h"
