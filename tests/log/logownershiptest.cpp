@@ -511,8 +511,8 @@ namespace {
             "04 - Post,2,201.5,8,0.32,3,3,10:00:01,48.1,11.5,\"a \"\"quoted\"\", two-line\nmemo\"," + v
                 + ",2026-12-01T10:00:01.000+01:00,9,0.36,4,201.5,190.25,0.08,31.5\r\n",
             ",1,,9,,,,,,,\"" + QByteArray(5000, 'm') + "\"," + v + ",2026-12-01T10:00:02Z,,,,,,,\r\n",
-            // a negative frame
-            ",1,,-3,,,,,,,x," + v + ",,-1,,,,,,\r\n",
+            // the last frame a video can have, ended on itself
+            ",1,,2147483648,,,,,,,x," + v + ",,2147483648,,,,,,\r\n",
         };
         QByteArray csv = "\xEF\xBB\xBF" + head;
         for (const QByteArray& row : rows)
@@ -539,13 +539,16 @@ namespace {
         ASSERT_TRUE(session->isOpen()) << lastStatus.toStdString();
         EXPECT_EQ(session->loggedLines().entries(), read);
 
-        // A frame the journal cannot keep exactly is refused at the continue, naming the line.
+        // A frame no video can have (nor the journal keep exactly) is refused at the continue, naming
+        // the line and the column.
         session->close();
         QByteArray huge = head + ",1,,9007199254740993,,,,,,,x," + v + ",,,,,,,,\r\n";
         ASSERT_TRUE(write(path(QStringLiteral("huge.csv")), huge));
         session = makeSession();
         EXPECT_FALSE(session->continueLog(continuation(path(QStringLiteral("huge.csv")))));
-        EXPECT_TRUE(lastStatus.contains(QStringLiteral("line 2, video_frame"))) << lastStatus.toStdString();
+        EXPECT_TRUE(lastStatus.contains(QStringLiteral("line 2"))
+            && lastStatus.contains(QStringLiteral("video_frame")))
+            << lastStatus.toStdString();
     }
 
 } // namespace
