@@ -3,7 +3,9 @@
 // and, when mpv is installed, beside mpv's exact seeks and back steps on the same frames.
 // Prints "name: value unit" lines. The videos are made once and kept in the cache folder
 // (first argument, or the build folder's bench-video-cache).
+#include "gaze/gazeatframe.h"
 #include "mpvpeer.h"
+#include "shell/gazepainter.h"
 #include "video/backgrounddecoder.h"
 #include "video/ffmpegplayer.h"
 #include "video/framecache.h"
@@ -15,6 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -22,7 +26,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -485,11 +491,28 @@ void benchVideo(const QString& name, const QString& path)
 
     // Playback driven by a steady clock run at `speed`: the frame due is decoded, later frames wait
     // for their time, frames whose time passed while decoding are skipped (and counted).
-    auto playAt = [&](double speed, double seconds, const char* label) {
+    // With `gaze`, each frame shown also has its gaze looked up and painted as the window's overlay
+    // paints it (an hour's worth of 200 Hz samples on the video's frames).
+    auto playAt = [&](double speed, double seconds, const char* label, bool gaze = false) {
         FrameCache play(std::make_unique<FrameSource>());
         play.source().open(path);
         play.setOutputSize(kDisplayWidth, kDisplayHeight);
         const FrameSource& s = play.source();
+        GazeRecording recording;
+        std::optional<GazeFrameMapping> mapping;
+        QImage overlay(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied);
+        if (gaze) {
+            const double length = s.frameTime(s.frameCount() - 1);
+            for (std::int64_t k = 0; k <= static_cast<std::int64_t>(length * 200); ++k) {
+                const double t = static_cast<double>(k) / 200;
+                recording.samples.push_back(
+                    { t, 0.5 + 0.4 * std::sin(t), 0.5 + 0.3 * std::cos(t / 3), 0.9, true });
+            }
+            GazeMappingSettings settings;
+            for (std::int32_t f = 0; f < s.frameCount(); ++f)
+                settings.videoFrameTimes.push_back(s.frameTime(f));
+            mapping.emplace(recording, settings);
+        }
         const int first = 100;
         play.getFrame(first);
         std::int32_t shown = first;
@@ -505,6 +528,11 @@ void benchVideo(const QString& name, const QString& path)
             if (next >= s.frameCount())
                 break;
             play.getFrame(next, FrameCache::Access::Playing);
+            if (gaze) {
+                overlay.fill(Qt::transparent);
+                QPainter painter(&overlay);
+                PaintGaze(painter, GazeForFrame(recording, {}, *mapping, next, {}), overlay.size());
+            }
             const auto dueAt = start
                 + std::chrono::duration_cast<Clock::duration>(
                     std::chrono::duration<double>((s.frameTime(next) - base) / speed));
@@ -523,6 +551,8 @@ void benchVideo(const QString& name, const QString& path)
     if (wanted("play") || wanted("fastplay")) {
         playAt(2.0, 15, "2x");
         playAt(4.0, 15, "4x");
+        // The same with the gaze shown: no more frames may be skipped than without it.
+        playAt(4.0, 15, "4x_with_gaze", true);
     }
 
     if (wanted("decode")) { // Throughput of decoding every picture, beside the ffmpeg command.

@@ -1,6 +1,7 @@
 #include "gazecontroller.h"
 
 #include "fixationdetectiondialog.h"
+#include "gazepainter.h"
 #include "seams/dialogs.h"
 #include "seams/settings.h"
 #include "video/mediaplayer.h"
@@ -30,11 +31,6 @@ namespace {
     constexpr char kTableColumnsKey[] = "gaze/tableColumns"; // the columns of the last plain gaze table
     constexpr char kFovSetKey[] = "gaze/detection/fieldOfViewXDeg"; // present once the user set one
 
-    // The marker's colour: no grey, black or white of a picture is mistaken for it.
-    const QColor kMarker(255, 0, 200);
-    constexpr int kMarkerRadius = 10;
-    constexpr int kDotRadius = 4;
-
     // Drawn over the picture after the frame: the gaze of the frame the picture shows, whichever
     // picture it is (the exact frame or the proxy's). Paints nothing else, takes no input.
     class GazeOverlay final : public QWidget {
@@ -63,27 +59,7 @@ namespace {
             if (g.current.empty() && g.trail.empty())
                 return;
             QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            const auto at = [this](const GazeSample& s) { return QPointF(s.x * width(), s.y * height()); };
-            if (!g.trail.empty()) {
-                QPainterPath path(at(g.trail.front()));
-                for (const GazeSample& s : g.trail)
-                    path.lineTo(at(s));
-                if (!g.current.empty())
-                    path.lineTo(at(g.current.front()));
-                QColor trail = kMarker;
-                trail.setAlpha(140);
-                painter.setPen(QPen(trail, 2));
-                painter.drawPath(path);
-            }
-            for (const GazeSample& s : g.current) {
-                painter.setPen(QPen(kMarker, 2));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(at(s), kMarkerRadius, kMarkerRadius);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(kMarker);
-                painter.drawEllipse(at(s), kDotRadius, kDotRadius);
-            }
+            PaintGaze(painter, g, size());
         }
 
     private:
