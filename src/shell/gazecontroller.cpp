@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -227,6 +228,30 @@ void GazeController::setRecording(GazeRecording recording)
     m_statusFrame = -2;
     updateStatus();
     m_overlay->update();
+    sayNotes();
+}
+
+void GazeController::sayNotes()
+{
+    if (!m_recording)
+        return;
+    QStringList said;
+    for (const std::string& note : m_recording->notes)
+        said << QString::fromStdString(note);
+    if (m_mapping) {
+        for (const std::string& note : m_mapping->notes())
+            said << QString::fromStdString(note);
+        const OutsideVideo outside = CountOutside(*m_mapping, m_recording->samples);
+        if (outside.before > 0)
+            said << tr("%n sample(s) lie before the video's first frame and are shown on none", nullptr,
+                static_cast<int>(std::min<std::int64_t>(outside.before, std::numeric_limits<int>::max())));
+        if (outside.after > 0)
+            said << tr("%n sample(s) lie after the video's last frame and are shown on none", nullptr,
+                static_cast<int>(std::min<std::int64_t>(outside.after, std::numeric_limits<int>::max())));
+    }
+    if (!said.isEmpty())
+        m_parts.window->statusBar()->showMessage(
+            tr("Eye-tracking data: %1.").arg(said.join(QStringLiteral("; "))));
 }
 
 void GazeController::closeRecording()
@@ -428,6 +453,7 @@ void GazeController::setOffsetMs(double ms)
     m_offsetMs = ms;
     m_parts.settings.setValue(offsetKey(), ms);
     rebuildMapping();
+    sayNotes();
     m_statusFrame = -2;
     updateStatus();
     m_overlay->update();

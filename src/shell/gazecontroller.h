@@ -88,6 +88,9 @@ private:
     void setOffsetMs(double ms);
     // The recording's times onto the open video's frames, made again when either or the offset changes.
     void rebuildMapping();
+    // Says in the status bar what the reader and the mapping noted: frame counts that differ, times
+    // that need an offset, samples outside the video (kept, and counted).
+    void sayNotes();
     void updateFixations();
     void updateStatus();
     void updateActions();

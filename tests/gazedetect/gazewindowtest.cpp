@@ -238,6 +238,25 @@ namespace {
         EXPECT_EQ(gaze()->fixations().front().id, 3);
     }
 
+    TEST_F(GazeWindow, SamplesOutsideTheVideoAreKeptCountedAndSaid)
+    {
+        openVideo();
+        GazeRecording r = recording();
+        const double last = *player.FrameTime(kFrames - 1);
+        r.samples.insert(r.samples.begin(), GazeSample { -1.0, 0.5, 0.5, 0.9, true });
+        r.samples.push_back({ last + 5.0, 0.5, 0.5, 0.9, true });
+        r.samples.push_back({ last + 6.0, 0.5, 0.5, 0.9, true });
+        gaze()->setRecording(r);
+        EXPECT_TRUE(status().contains(QStringLiteral("1 sample lie before the video's first frame"))
+            || status().contains(QStringLiteral("1 sample(s) lie before the video's first frame")))
+            << status().toStdString();
+        EXPECT_TRUE(status().contains(QStringLiteral("2 samples lie after the video's last frame"))
+            || status().contains(QStringLiteral("2 sample(s) lie after the video's last frame")))
+            << status().toStdString();
+        // Kept, not put on the first or the last frame.
+        EXPECT_EQ(gaze()->gazeShown().current.size(), 1u);
+    }
+
     TEST_F(GazeWindow, APlainGazeTableIsReadByTheColumnsNamedOnceAndRemembered)
     {
         openVideo();
