@@ -9,13 +9,27 @@ namespace {
 
     constexpr double kNanosPerSecond = 1e9;
     constexpr double kNanosPerMilli = 1e6;
+    // Times are held in ns within ±2^61 (73 years either way): far beyond any recording, and far
+    // enough inside the range of std::int64_t that a time plus an offset, or the difference of two
+    // times, never overflows. A time beyond it (damage, or a clock far off) is held at the bound and
+    // lands before or after the video, as it should.
+    constexpr double kNanosBound = 2305843009213693952.0; // 2^61
+
+    std::int64_t boundedNanos(double value)
+    {
+        if (!(value > -kNanosBound)) // also NaN
+            return -static_cast<std::int64_t>(kNanosBound);
+        if (!(value < kNanosBound))
+            return static_cast<std::int64_t>(kNanosBound);
+        return std::llround(value);
+    }
 
     std::vector<std::int64_t> toNanos(const std::vector<double>& seconds)
     {
         std::vector<std::int64_t> ns;
         ns.reserve(seconds.size());
         for (const double s : seconds)
-            ns.push_back(std::llround(s * kNanosPerSecond));
+            ns.push_back(boundedNanos(s * kNanosPerSecond));
         return ns;
     }
 
@@ -27,10 +41,15 @@ FrameOfTime NearestFrame(const std::vector<std::int64_t>& f, std::int64_t t)
         return { std::nullopt, FramePlace::NoFrames };
     if (t < f.front())
         return { std::nullopt, FramePlace::BeforeVideo };
+    // The distance from an earlier time to a later one, exact for any two times (the frame times are
+    // in order).
+    const auto span = [](std::int64_t from, std::int64_t to) {
+        return static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+    };
     const std::size_t n = f.size();
     // The last frame is shown for as long as the one before it was.
-    const std::int64_t lastPeriod = n > 1 ? f[n - 1] - f[n - 2] : 0;
-    if (t > f.back() && t - f.back() >= lastPeriod)
+    const std::uint64_t lastPeriod = n > 1 ? span(f[n - 2], f[n - 1]) : 0;
+    if (t > f.back() && span(f.back(), t) >= lastPeriod)
         return { std::nullopt, FramePlace::AfterVideo };
     const auto it = std::lower_bound(f.begin(), f.end(), t); // first frame at or after t
     if (it == f.end())
@@ -38,13 +57,13 @@ FrameOfTime NearestFrame(const std::vector<std::int64_t>& f, std::int64_t t)
     const auto i = static_cast<std::int64_t>(it - f.begin());
     if (*it == t || i == 0)
         return { i, FramePlace::Inside };
-    const std::int64_t before = t - *(it - 1);
-    const std::int64_t after = *it - t;
+    const std::uint64_t before = span(*(it - 1), t);
+    const std::uint64_t after = span(t, *it);
     return { after < before ? i : i - 1, FramePlace::Inside };
 }
 
 GazeFrameMapping::GazeFrameMapping(const GazeRecording& recording, const GazeMappingSettings& settings)
-    : m_offsetNs(std::llround(settings.offsetMs * kNanosPerMilli))
+    : m_offsetNs(boundedNanos(settings.offsetMs * kNanosPerMilli))
 {
     const bool video = !settings.videoFrameTimes.empty();
     const std::string videoName = settings.videoName.empty() ? std::string("the video") : settings.videoName;
@@ -70,7 +89,8 @@ GazeFrameMapping::GazeFrameMapping(const GazeRecording& recording, const GazeMap
 
 std::int64_t GazeFrameMapping::videoNs(double recordingTime) const
 {
-    return std::llround(recordingTime * kNanosPerSecond) + m_offsetNs;
+    return std::clamp(boundedNanos(recordingTime * kNanosPerSecond) + m_offsetNs,
+        -static_cast<std::int64_t>(kNanosBound), static_cast<std::int64_t>(kNanosBound));
 }
 
 double GazeFrameMapping::videoTime(double recordingTime) const

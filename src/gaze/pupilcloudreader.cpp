@@ -52,7 +52,10 @@ namespace {
     // A time in ns as seconds after `origin`, exact to the nanosecond for centuries of difference.
     double since(std::int64_t ns, std::int64_t origin)
     {
-        return static_cast<double>(ns - origin) / kNanos;
+        std::int64_t difference = 0;
+        if (__builtin_sub_overflow(ns, origin, &difference)) // times centuries apart: damage
+            return (static_cast<double>(ns) - static_cast<double>(origin)) / kNanos;
+        return static_cast<double>(difference) / kNanos;
     }
 
     // gaze.csv's samples. origin: the first frame's time; none: the first sample's.

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -26,6 +27,9 @@ namespace rira {
 namespace {
 
     constexpr double kMicros = 1e6;
+    // The unit counts whole microseconds; a count beyond 2^53 (285 years) is no time it wrote, and
+    // beyond it a double no longer holds every whole number.
+    constexpr double kMaxMicros = 9007199254740992.0;
 
     GazeReadError at(const TextLines& lines, std::string reason)
     {
@@ -36,6 +40,23 @@ namespace {
     {
         const WholeRead n = ReadWhole(folder.filename().string());
         return n.value && *n.value > 0 && *n.value < 1'000'000 ? static_cast<std::int32_t>(*n.value) : 1;
+    }
+
+} // namespace
+
+namespace {
+
+    // A packet's time field as whole microseconds; none, with the error set, when it is not one.
+    std::optional<std::int64_t> microsOf(double value, const char* key, const TextLines& lines,
+        std::optional<GazeReadError>& error)
+    {
+        if (std::fabs(value) > kMaxMicros) {
+            error = at(lines,
+                std::string("\"") + key + "\" is " + std::to_string(value)
+                    + ", beyond any time in microseconds a recording has");
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(value);
     }
 
 } // namespace
@@ -64,10 +85,16 @@ GazeReadResult ReadGlasses2LiveData(TextLines& lines, std::int32_t segment)
                 error = at(lines, "a packet without \"ts\", its time");
             break;
         }
-        const auto micros = static_cast<std::int64_t>(*ts);
+        const std::optional<std::int64_t> tsMicros = microsOf(*ts, "ts", lines, error);
+        if (!tsMicros)
+            break;
+        const std::int64_t micros = *tsMicros;
         if (packet->contains(QLatin1String("vts"))) {
             const std::optional<double> vts = JsonNumber(*packet, "vts", lines, error);
             if (!vts)
+                break;
+            const std::optional<std::int64_t> vtsMicros = microsOf(*vts, "vts", lines, error);
+            if (!vtsMicros)
                 break;
             if (!syncs.empty() && micros < syncs.back().ts) {
                 error = at(lines,
@@ -75,7 +102,7 @@ GazeReadResult ReadGlasses2LiveData(TextLines& lines, std::int32_t segment)
                         + std::to_string(syncs.back().ts));
                 break;
             }
-            syncs.push_back({ micros, static_cast<std::int64_t>(*vts) });
+            syncs.push_back({ micros, *vtsMicros });
             continue;
         }
         // Gaze packets have `gp`, or only `l` (the latency) when invalid; other kinds (pupils,

@@ -3,6 +3,7 @@
 #include "fuzzcheck.h"
 #include "fuzzentries.h"
 
+#include "gaze/framemapping.h"
 #include "gaze/gazeread.h"
 
 #include <cmath>
@@ -38,6 +39,17 @@ void Gaze(const std::uint8_t* data, std::size_t size)
     }
     for (const GazeFixation& f : r.recording->fixations)
         check(std::isfinite(f.start) && f.end >= f.start, "a fixation that ends before it starts");
+    // Every time read goes onto the frames of a video of three frames, with and without an offset.
+    GazeMappingSettings settings;
+    settings.videoFrameTimes = { 0.0, 0.04, 0.08 };
+    settings.offsetMs = (data[0] & 0x40) ? -1e3 : 0.0;
+    const GazeFrameMapping mapping(*r.recording, settings);
+    for (const GazeSample& s : r.recording->samples) {
+        const FrameOfTime f = mapping.frameAt(s.time);
+        check(f.place != FramePlace::Inside || (f.frame && *f.frame >= 0), "a frame inside the video below 0");
+    }
+    for (const GazeFixation& f : r.recording->fixations)
+        (void)mapping.frameAt(f.end);
 }
 
 } // namespace rira::fuzz

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using rira::FramePlace;
@@ -99,6 +101,33 @@ TEST(GazeFrameMapping, AnOffsetMovesTimesOntoAnotherVideosOwnFrames)
     EXPECT_EQ(map.frameAt(0.25).frame, 3); // 1.75 is midway between 1.5 and 2.0: the earlier
     EXPECT_EQ(map.frameAt(-1.5).frame, 0);
     EXPECT_EQ(map.frameAt(-1.6).place, FramePlace::BeforeVideo);
+}
+
+TEST(NearestFrame, TimesAtTheEndsOfTheRangeAreOutsideWithoutOverflow)
+{
+    constexpr auto low = std::numeric_limits<std::int64_t>::min();
+    constexpr auto high = std::numeric_limits<std::int64_t>::max();
+    const std::vector<std::int64_t> wide { low, 0, high - 1 };
+    EXPECT_EQ(rira::NearestFrame(wide, high).frame, 2); // within the last frame's (huge) period
+    EXPECT_EQ(rira::NearestFrame(wide, low).frame, 0);
+    EXPECT_EQ(rira::NearestFrame(wide, low / 2).frame, 0); // the midpoint: the earlier
+    EXPECT_EQ(rira::NearestFrame(kFrames, high).place, FramePlace::AfterVideo);
+    EXPECT_EQ(rira::NearestFrame(kFrames, low).place, FramePlace::BeforeVideo);
+}
+
+TEST(GazeFrameMapping, TimesAndOffsetsFarBeyondAnyRecordingLandOutsideTheVideo)
+{
+    GazeRecording r;
+    r.frameTimes = { 0.0, 0.04, 0.08 };
+    const GazeFrameMapping map(r, {});
+    EXPECT_EQ(map.frameAt(1.01111e94).place, FramePlace::AfterVideo);
+    EXPECT_EQ(map.frameAt(-1e300).place, FramePlace::BeforeVideo);
+    EXPECT_EQ(map.frameAt(std::numeric_limits<double>::quiet_NaN()).place, FramePlace::BeforeVideo);
+    rira::GazeMappingSettings far;
+    far.videoFrameTimes = { 0.0, 0.04, 0.08 };
+    far.offsetMs = 1e200;
+    const GazeFrameMapping shifted(r, far);
+    EXPECT_EQ(shifted.frameAt(0.0).place, FramePlace::AfterVideo);
 }
 
 TEST(GazeFrameMapping, WithoutFrameTimesThereAreNoFrames)
