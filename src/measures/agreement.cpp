@@ -391,6 +391,45 @@ std::vector<FigureLine> AgreementFigures(const Agreement& r)
     return lines;
 }
 
+DecisionAgreement CompareDecisions(const std::vector<CandidateCall>& a, const std::vector<CandidateCall>& b)
+{
+    const auto byId = [](const std::vector<CandidateCall>& calls) {
+        std::map<QString, QString> m;
+        for (const CandidateCall& c : calls)
+            m[c.candidateId] = c.category;
+        return m;
+    };
+    const std::map<QString, QString> ma = byId(a);
+    const std::map<QString, QString> mb = byId(b);
+    DecisionAgreement r;
+    r.decidedA = ma.size();
+    r.decidedB = mb.size();
+    std::vector<std::pair<QString, QString>> both;
+    for (const auto& [id, category] : ma) {
+        const auto other = mb.find(id);
+        if (other == mb.end())
+            continue;
+        both.emplace_back(category, other->second);
+        r.decidedAlike += category == other->second ? 1 : 0;
+    }
+    r.decidedBoth = both.size();
+    r.kappa = CohenKappaNominal(both);
+    if (both.empty())
+        r.kappa.note = QStringLiteral("no candidate was decided by both");
+    return r;
+}
+
+std::vector<FigureLine> DecisionFigures(const DecisionAgreement& r)
+{
+    return {
+        count("decisions_a", r.decidedA),
+        count("decisions_b", r.decidedB),
+        count("decisions_both", r.decidedBoth),
+        count("decisions_alike", r.decidedAlike),
+        figure("kappa_decisions", r.kappa),
+    };
+}
+
 QString DisagreementKindText(DisagreementKind kind)
 {
     switch (kind) {

@@ -34,6 +34,12 @@
 //   offset is more than half the tolerance (2·|offset| > tolerance); each sign post (of those kappa
 //   is taken over) that one scoring looked at and the other did not, at the first look of the one
 //   that did.
+// - Candidate decisions. When both analysts scored by going through the eye tracker's fixations as
+//   candidates (the same export), each decided some candidates: scored on a sign post, or rejected
+//   (not on a sign). Over the candidates both decided, each decision is one category (one per sign
+//   post, plus "rejected"), and Cohen's kappa for nominal categories (see CohenKappaNominal) gives
+//   their agreement, with the counts decided by A, by B, by both, and decided alike. Candidates only
+//   one analyst decided are counted, not judged. See CompareDecisions.
 #pragma once
 
 #include "measures/fixations.h"
@@ -131,6 +137,26 @@ QString CannotCompare(const FixationLog& a, const FixationLog& b, const QString&
 // A note for logs of one video that were scored against different track files, or "".
 QString CompareWarning(const FixationLog& a, const FixationLog& b);
 
+// One analyst's decision on one candidate: the post's number text ("04") it was scored on, or
+// kRejectedDecision.
+inline const QString kRejectedDecision = QStringLiteral("rejected");
+struct CandidateCall {
+    QString candidateId;
+    QString category;
+};
+
+struct DecisionAgreement {
+    std::size_t decidedA = 0;
+    std::size_t decidedB = 0;
+    std::size_t decidedBoth = 0;
+    std::size_t decidedAlike = 0; // of those decided by both
+    Figure kappa; // over the candidates both decided
+};
+
+// The agreement on candidate decisions (see the definitions above). A candidate listed twice in one
+// list counts once, with its last decision.
+DecisionAgreement CompareDecisions(const std::vector<CandidateCall>& a, const std::vector<CandidateCall>& b);
+
 // A figure as a name and its text: a number, or "undefined" with the reason.
 struct FigureLine {
     QString name;
@@ -145,6 +171,10 @@ struct FigureLine {
 // kappa_looked_at, icc_first_look_distance, icc_signs, first_look_difference_mean_m,
 // first_look_difference_sd_m.
 std::vector<FigureLine> AgreementFigures(const Agreement& agreement);
+
+// The decision figures in their printed order: decisions_a, decisions_b, decisions_both,
+// decisions_alike, kappa_decisions.
+std::vector<FigureLine> DecisionFigures(const DecisionAgreement& agreement);
 
 // How a disagreement is named in lists and files: "only in A", "only in B", "offset beyond half the
 // tolerance", "looked at differs".

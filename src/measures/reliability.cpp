@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace rira {
 
@@ -35,6 +36,33 @@ Figure CohenKappa(const TwoByTwo& t)
                      .arg(QLatin1String(who), QLatin1String(how));
     }
     return f;
+}
+
+Figure CohenKappaNominal(const std::vector<std::pair<QString, QString>>& judgements)
+{
+    const std::size_t n = judgements.size();
+    if (n == 0)
+        return { std::nullopt, QStringLiteral("no items to judge") };
+    std::map<QString, std::pair<std::int64_t, std::int64_t>> counts; // category: A's, B's
+    std::int64_t same = 0;
+    for (const auto& [a, b] : judgements) {
+        ++counts[a].first;
+        ++counts[b].second;
+        same += a == b ? 1 : 0;
+    }
+    const double nn = static_cast<double>(n);
+    if (counts.size() == 1) {
+        return { std::nullopt,
+            QStringLiteral("both raters chose \"%1\" for every one of the %2 items, so agreement by chance is "
+                           "certain")
+                .arg(counts.begin()->first)
+                .arg(n) };
+    }
+    double pe = 0;
+    for (const auto& [category, c] : counts)
+        pe += (static_cast<double>(c.first) / nn) * (static_cast<double>(c.second) / nn);
+    const double po = static_cast<double>(same) / nn;
+    return { (po - pe) / (1.0 - pe), {} };
 }
 
 Figure IntraclassCorrelation21(const std::vector<std::vector<double>>& ratings)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace rira {
@@ -42,6 +43,16 @@ struct Figure {
 // every item, so that chance alone explains all agreement. When only one rater gave the same
 // answer to every item, kappa is 0 whatever the other did; the note says so.
 Figure CohenKappa(const TwoByTwo& table);
+
+// Cohen's kappa (Cohen 1960, as above) for two raters and any number of nominal categories. Each
+// item is one pair (A's category, B's category). With N items, n_c^A and n_c^B the items A and B put
+// in category c:
+//   p_o = (items both put in the same category) / N,
+//   p_e = Σ_c (n_c^A / N) · (n_c^B / N),
+//   kappa = (p_o − p_e) / (1 − p_e).
+// With two categories this is CohenKappa's value. Undefined (no value, with the reason) when N = 0,
+// or when p_e = 1: both raters put every item into one and the same category.
+Figure CohenKappaNominal(const std::vector<std::pair<QString, QString>>& judgements);
 
 // ICC(2,1) (Shrout & Fleiss 1979, "Intraclass correlations: uses in assessing rater reliability",
 // Psychol. Bull. 86:420-428; McGraw & Wong 1996 call it ICC(A,1)): two-way random effects, absolute

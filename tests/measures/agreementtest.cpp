@@ -198,5 +198,39 @@ namespace {
         EXPECT_TRUE(CompareWarning(scoringA(), scoringB()).isEmpty());
     }
 
+
+    TEST(CompareDecisions, KappaOverTheCandidatesBothDecided)
+    {
+        // Candidates 1-10 decided by both as in CohenKappaNominal's worked example (kappa 23/33, by
+        // hand: p_o = 0.8, p_e = 0.34); candidate 11 only by A, 12 only by B, and A changed its mind
+        // on 10 (the last decision counts).
+        const char* aCalls[] = { "04", "04", "04", "07", "07", "rejected", "rejected", "rejected", "rejected", "07" };
+        const char* bCalls[] = { "04", "04", "07", "07", "07", "rejected", "rejected", "04", "rejected", "04" };
+        std::vector<CandidateCall> a;
+        std::vector<CandidateCall> b;
+        for (int i = 0; i < 10; ++i) {
+            a.push_back({ QString::number(i + 1), QString::fromLatin1(aCalls[i]) });
+            b.push_back({ QString::number(i + 1), QString::fromLatin1(bCalls[i]) });
+        }
+        a.push_back({ QStringLiteral("11"), QStringLiteral("04") });
+        a.push_back({ QStringLiteral("10"), QStringLiteral("04") });
+        b.push_back({ QStringLiteral("12"), kRejectedDecision });
+        const DecisionAgreement r = CompareDecisions(a, b);
+        EXPECT_EQ(r.decidedA, 11u);
+        EXPECT_EQ(r.decidedB, 11u);
+        EXPECT_EQ(r.decidedBoth, 10u);
+        EXPECT_EQ(r.decidedAlike, 8u);
+        ASSERT_TRUE(r.kappa.value.has_value());
+        EXPECT_NEAR(*r.kappa.value, 23.0 / 33.0, 1e-12);
+        const std::vector<FigureLine> lines = DecisionFigures(r);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[4].name, QStringLiteral("kappa_decisions"));
+
+        const DecisionAgreement none = CompareDecisions(a, {});
+        EXPECT_EQ(none.decidedBoth, 0u);
+        EXPECT_FALSE(none.kappa.value.has_value());
+        EXPECT_EQ(none.kappa.note, QStringLiteral("no candidate was decided by both"));
+    }
+
 } // namespace
 } // namespace rira

@@ -1,5 +1,7 @@
 #include "measures/reliability.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace rira {
@@ -48,6 +50,57 @@ namespace {
         const Figure none = CohenKappa({});
         EXPECT_FALSE(none.value.has_value());
         EXPECT_FALSE(none.note.isEmpty());
+    }
+
+    std::vector<std::pair<QString, QString>> Pairs(const char* a, const char* b)
+    {
+        const QStringList as = QString::fromLatin1(a).split(u' ');
+        const QStringList bs = QString::fromLatin1(b).split(u' ');
+        std::vector<std::pair<QString, QString>> out;
+        for (qsizetype i = 0; i < as.size(); ++i)
+            out.emplace_back(as[i], bs[i]);
+        return out;
+    }
+
+    TEST(CohenKappaNominal, WorkedExamples)
+    {
+        struct Case {
+            const char* what;
+            const char* a;
+            const char* b;
+            double kappa;
+        };
+        // Expected values by hand (and checked with a few lines of python3 counting the pairs):
+        const Case cases[] = {
+            // Three categories, ten items, 8 the same: p_o = 0.8; A puts 4/2/4 in 04/07/R, B 4/3/3;
+            // p_e = (4·4 + 2·3 + 4·3)/100 = 0.34; kappa = 0.46/0.66 = 23/33.
+            { "posts and rejections", "04 04 04 07 07 R R R R 04", "04 04 07 07 07 R R 04 R 04", 23.0 / 33.0 },
+            // The fifty items of the two-category table above, as pairs: the same 0.4.
+            { "two categories as CohenKappa",
+                "y y y y y y y y y y y y y y y y y y y y y y y y y n n n n n n n n n n n n n n n n n n n n n n n n n",
+                "y y y y y y y y y y y y y y y y y y y y n n n n n y y y y y y y y y y n n n n n n n n n n n n n n n",
+                0.4 },
+            // A chose one post throughout, B two: p_o = 2/4, p_e = 1 · 2/4, kappa 0.
+            { "one rater constant", "04 04 04 04", "04 04 07 07", 0.0 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Figure k = CohenKappaNominal(Pairs(c.a, c.b));
+            ASSERT_TRUE(k.value.has_value()) << k.note.toStdString();
+            EXPECT_NEAR(*k.value, c.kappa, 1e-12);
+        }
+    }
+
+    TEST(CohenKappaNominal, UndefinedWithNoItemsOrOneCategoryForAll)
+    {
+        EXPECT_FALSE(CohenKappaNominal({}).value.has_value());
+        const Figure same = CohenKappaNominal(Pairs("R R R", "R R R"));
+        EXPECT_FALSE(same.value.has_value());
+        EXPECT_TRUE(same.note.contains(QStringLiteral("\"R\" for every one of the 3 items"))) << same.note.toStdString();
+        // Two different constant choices agree on nothing, and that is defined: kappa 0.
+        const Figure apart = CohenKappaNominal(Pairs("04 04", "07 07"));
+        ASSERT_TRUE(apart.value.has_value());
+        EXPECT_NEAR(*apart.value, 0.0, 1e-12);
     }
 
     TEST(CohenKappa, OneAnalystConstantGivesZeroWithANote)
