@@ -5,6 +5,7 @@
 // (first argument, or the build folder's bench-video-cache).
 #include "gaze/gazeatframe.h"
 #include "mpvpeer.h"
+#include "windowplay.h"
 #include "shell/gazepainter.h"
 #include "video/backgrounddecoder.h"
 #include "video/ffmpegplayer.h"
@@ -553,6 +554,15 @@ void benchVideo(const QString& name, const QString& path)
         playAt(4.0, 15, "4x");
         // The same with the gaze shown: no more frames may be skipped than without it.
         playAt(4.0, 15, "4x_with_gaze", true);
+        // The same through the whole viewer: the real player, its picture, and the window's gaze
+        // overlay drawn on the window's thread while the player decodes on its own.
+        for (const bool gaze : { false, true }) {
+            if (const auto skipped = bench::WindowPlaybackSkippedPercent(path, 4.0, 15, gaze))
+                std::printf("video_%s_window_playback_4x%s_skipped: %.3f %%\n", qPrintable(name),
+                    gaze ? "_with_gaze" : "", *skipped);
+            else
+                std::fprintf(stderr, "%s: the viewer could not play the video\n", qPrintable(name));
+        }
     }
 
     if (wanted("decode")) { // Throughput of decoding every picture, beside the ffmpeg command.
