@@ -158,6 +158,26 @@ OwnedFiles::Standing OwnedFiles::standing(const QString& path) const
         return Standing::NotOurs;
     if (file.size() != recorded->size)
         return Standing::ChangedSince;
+    const auto written = m_written.constFind(key);
+    if (written != m_written.constEnd()) {
+        QFile now(key);
+        if (!now.open(QIODevice::ReadOnly))
+            return Standing::ChangedSince;
+        constexpr qint64 kBlock = 1 << 16;
+        QByteArray block(kBlock, Qt::Uninitialized);
+        qint64 at = 0;
+        for (;;) {
+            const qint64 n = now.read(block.data(), kBlock);
+            if (n < 0 || at + n > written->size())
+                return Standing::ChangedSince;
+            if (n == 0)
+                break;
+            if (std::memcmp(block.constData(), written->constData() + at, static_cast<std::size_t>(n)) != 0)
+                return Standing::ChangedSince;
+            at += n;
+        }
+        return at == written->size() ? Standing::Ours : Standing::ChangedSince;
+    }
     const std::optional<FileIdentity> now = IdentifyFile(key);
     return now && now->sameContent(*recorded) ? Standing::Ours : Standing::ChangedSince;
 }
@@ -224,7 +244,8 @@ FileWriteResult OwnedFiles::write(const QString& path, const QByteArray& bytes, 
         giveUpLock();
         return written;
     }
-    m_files.insert(key, IdentityOfBytes(bytes, QFileInfo(key).lastModified()));
+    m_files.insert(key, FileIdentity { bytes.size(), QFileInfo(key).lastModified(), {} });
+    m_written.insert(key, bytes);
     return written;
 }
 
@@ -246,20 +267,34 @@ bool OwnedFiles::own(const QString& path, const FileIdentity& identity, QString*
     if (!lock(key, error))
         return false;
     m_files.insert(key, identity);
+    m_written.remove(key);
     return true;
+}
+
+const FileIdentity& OwnedFiles::completed(const QString& key) const
+{
+    FileIdentity& identity = m_files[key];
+    if (identity.sha256.isEmpty()) {
+        const auto written = m_written.constFind(key);
+        if (written != m_written.constEnd())
+            identity.sha256 = IdentityOfBytes(*written).sha256;
+    }
+    return identity;
 }
 
 std::optional<FileIdentity> OwnedFiles::identity(const QString& path) const
 {
-    const auto found = m_files.constFind(OwnedPathKey(path));
-    return found == m_files.constEnd() ? std::nullopt : std::optional<FileIdentity>(*found);
+    const QString key = OwnedPathKey(path);
+    if (!m_files.contains(key))
+        return std::nullopt;
+    return completed(key);
 }
 
 std::vector<std::pair<QString, FileIdentity>> OwnedFiles::files() const
 {
     std::vector<std::pair<QString, FileIdentity>> all;
-    for (auto it = m_files.constBegin(); it != m_files.constEnd(); ++it)
-        all.emplace_back(it.key(), it.value());
+    for (const QString& key : m_files.keys())
+        all.emplace_back(key, completed(key));
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return all;
 }
@@ -267,6 +302,7 @@ std::vector<std::pair<QString, FileIdentity>> OwnedFiles::files() const
 void OwnedFiles::clear()
 {
     m_files.clear();
+    m_written.clear();
     m_locks.clear();
 }
 
@@ -304,6 +340,7 @@ void OwnedFiles::release(const QString& path)
 {
     const QString key = OwnedPathKey(path);
     m_files.remove(key);
+    m_written.remove(key);
     m_locks.remove(key);
 }
 

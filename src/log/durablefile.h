@@ -102,9 +102,15 @@ public:
 
 private:
     bool lock(const QString& key, QString* error);
+    // The file's identity with its hash, worked out from the bytes last written when not yet done.
+    const FileIdentity& completed(const QString& key) const;
 
     bool m_lockFiles;
-    QHash<QString, FileIdentity> m_files; // by absolute path
+    // By absolute path. The hash of a file this writer wrote is worked out only when asked for.
+    mutable QHash<QString, FileIdentity> m_files;
+    // The bytes this writer last wrote to each file (shared, not copied): a file is compared with
+    // them before it is written over, rather than read and hashed.
+    QHash<QString, QByteArray> m_written;
     QHash<QString, std::shared_ptr<QLockFile>> m_locks;
 };
 

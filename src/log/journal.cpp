@@ -17,10 +17,53 @@ namespace rira {
 
 namespace {
 
+    // A JSON string of `text`, as QJsonDocument writes it, without building a document: a journal
+    // holds thousands of them and is written on every change.
     QByteArray jsonString(const QString& text)
     {
-        const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
-        return array.mid(1, array.size() - 2);
+        QByteArray out;
+        out.reserve(text.size() + 2);
+        out += '"';
+        qsizetype plainFrom = 0;
+        const auto flush = [&](qsizetype to) {
+            if (to > plainFrom)
+                out += QStringView(text).mid(plainFrom, to - plainFrom).toUtf8();
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
+                continue;
+            const char* escape = nullptr;
+            switch (c) {
+            case u'"':
+                escape = "\\\"";
+                break;
+            case u'\\':
+                escape = "\\\\";
+                break;
+            case u'\n':
+                escape = "\\n";
+                break;
+            case u'\r':
+                escape = "\\r";
+                break;
+            case u'\t':
+                escape = "\\t";
+                break;
+            default:
+                break;
+            }
+            if (!escape) { // other control characters and surrogates: as Qt's own writer has them
+                const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+                return array.mid(1, array.size() - 2);
+            }
+            flush(i);
+            out += escape;
+            plainFrom = i + 1;
+        }
+        flush(text.size());
+        out += '"';
+        return out;
     }
 
     QJsonValue numberOrNull(std::optional<double> value)
@@ -359,8 +402,13 @@ QByteArray JournalBytes(const Journal& j, const std::vector<EncodedJournalLine>&
     if (j.keptLines > 0)
         out += ",\n\"kept_lines\":" + QByteArray::number(j.keptLines);
     out += ",\n\"cursor\":" + QByteArray::number(j.cursor);
-    out += ",\n\"paragraphs\":"
-        + QJsonDocument(QJsonArray::fromStringList(j.paragraphs)).toJson(QJsonDocument::Compact);
+    out += ",\n\"paragraphs\":[";
+    for (qsizetype i = 0; i < j.paragraphs.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += jsonString(j.paragraphs[i]);
+    }
+    out += ']';
     out += ",\n\"lines\":[";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";

@@ -6,6 +6,8 @@
 #include "track/postdistance.h"
 #include "track/tracktable.h"
 
+#include <QHash>
+
 namespace rira {
 
 namespace {
@@ -108,7 +110,40 @@ QString CheckLogEntry(const LogEntry& entry)
 
 QString IsoTimeWithOffset(const QDateTime& time)
 {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    const int offset = time.offsetFromUtc();
+    const QDateTime local = time.toOffsetFromUtc(offset);
+    const QDate d = local.date();
+    const QTime t = local.time();
+    if (!d.isValid() || !t.isValid() || d.year() < 1 || d.year() > 9999)
+        return local.toString(Qt::ISODateWithMs);
+    // Written digit by digit, as QDateTime writes it (a log of thousands of lines writes them all on
+    // every save); the offset's own text ("Z", "+01:00") is Qt's, kept per offset.
+    thread_local QHash<int, QString> offsetTexts;
+    auto found = offsetTexts.constFind(offset);
+    if (found == offsetTexts.constEnd()) {
+        const QString whole = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, offset)
+                                  .toString(Qt::ISODateWithMs);
+        found = offsetTexts.insert(offset, whole.mid(23)); // after "2000-01-01T00:00:00.000"
+    }
+    char text[24];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k, value /= 10)
+            text[at + k] = static_cast<char>('0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    text[4] = '-';
+    put(5, d.month(), 2);
+    text[7] = '-';
+    put(8, d.day(), 2);
+    text[10] = 'T';
+    put(11, t.hour(), 2);
+    text[13] = ':';
+    put(14, t.minute(), 2);
+    text[16] = ':';
+    put(17, t.second(), 2);
+    text[19] = '.';
+    put(20, t.msec(), 3);
+    return QString::fromLatin1(text, 23) + *found;
 }
 
 } // namespace rira

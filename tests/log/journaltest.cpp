@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+#include "log/logentry.h"
 #include <gtest/gtest.h>
 
 namespace rira {
@@ -90,6 +94,57 @@ namespace {
             EXPECT_EQ(j.lines[i].entry.latitude, written.lines[i].entry.latitude); // to the last bit
             EXPECT_EQ(j.lines[i].entry.loggedAt.offsetFromUtc(), written.lines[i].entry.loggedAt.offsetFromUtc());
         }
+    }
+
+    TEST(Journal, TextsAreWrittenAsQtsJsonWriterWritesThemAndReadBackWhole)
+    {
+        // Every character of the basic plane (each surrogate alone, too), in paragraphs of 512, plus
+        // an emoji as a pair and a few mixtures: the journal's own string writer must give exactly
+        // what QJsonDocument gives, and read back to the same text.
+        Journal j;
+        j.viewerPid = 1;
+        j.writtenAt = QDateTime(QDate(2026, 12, 16), QTime(14, 50, 12, 123), Qt::OffsetFromUTC, 3600);
+        QString all;
+        for (char32_t c = 0; c <= 0xFFFF; ++c)
+            all += QChar(static_cast<char16_t>(c));
+        for (qsizetype at = 0; at < all.size(); at += 512)
+            j.paragraphs << all.mid(at, 512);
+        j.paragraphs << QStringLiteral("Stra\u00dfe \"quoted\" back\\slash\ttab\r\n\U0001F600 end") << QString()
+                     << QStringLiteral("\x7f\u2028\u00e9\u4e2d");
+        const QByteArray bytes = JournalBytes(j);
+        const QByteArray expected = QJsonDocument(QJsonArray::fromStringList(j.paragraphs)).toJson(QJsonDocument::Compact);
+        EXPECT_TRUE(bytes.contains("\"paragraphs\":" + expected));
+        const JournalReadResult back = ReadJournal(bytes);
+        ASSERT_TRUE(back.journal) << back.error.toStdString();
+        EXPECT_EQ(back.journal->paragraphs.size(), j.paragraphs.size());
+        // Lone surrogates are no text: Qt's writer replaces them, so only the rest is compared.
+        for (qsizetype i = 0; i < j.paragraphs.size(); ++i) {
+            const bool hasSurrogate
+                = std::any_of(j.paragraphs[i].begin(), j.paragraphs[i].end(), [](QChar c) { return c.isSurrogate(); });
+            if (!hasSurrogate)
+                EXPECT_EQ(back.journal->paragraphs[i], j.paragraphs[i]) << i;
+        }
+    }
+
+    TEST(IsoTimeWithOffset, WritesWhatQDateTimeWrites)
+    {
+        const int offsets[] = { 0, 3600, -18000, 19800, -12600, 50400, -43200, 2700 };
+        const QDateTime times[] = {
+            QDateTime(QDate(2026, 12, 16), QTime(14, 50, 12, 123), Qt::UTC),
+            QDateTime(QDate(1, 1, 1), QTime(0, 0, 0, 1), Qt::UTC),
+            QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+            QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC),
+            QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC), // before year 1: Qt's own text
+            QDateTime(QDate(12026, 1, 1), QTime(12, 0), Qt::UTC),
+        };
+        for (const QDateTime& utc : times) {
+            for (const int offset : offsets) {
+                const QDateTime t = utc.toOffsetFromUtc(offset);
+                EXPECT_EQ(IsoTimeWithOffset(t), t.toString(Qt::ISODateWithMs)) << t.toString().toStdString();
+            }
+        }
+        const QDateTime local = QDateTime(QDate(2026, 7, 1), QTime(8, 30, 0, 5), Qt::LocalTime);
+        EXPECT_EQ(IsoTimeWithOffset(local), local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs));
     }
 
     TEST(Journal, LinesWrittenBeforeEndsAndComputedValuesReadWithoutThem)
