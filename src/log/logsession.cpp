@@ -9,6 +9,7 @@
 #include "log/logfile.h"
 #include "log/logline.h"
 #include "log/savepath.h"
+#include "log/savesteps.h"
 #include "seams/dialogs.h"
 
 #include <QCoreApplication>
@@ -195,7 +196,9 @@ SaveResult LogSession::saveDocument(bool elsewhere)
             && !ReadCsvLogFile(beside).error)
             m_owned.claim(beside);
         // The document first: the log itself is safe whatever becomes of its values.
+        PassSaveStep(SaveStep::DocumentWritten);
         m_valuesError = writeValues(saved.path);
+        PassSaveStep(SaveStep::ValuesWritten);
     }
     return saved;
 }
@@ -348,6 +351,7 @@ bool LogSession::writeJournal()
 void LogSession::persistChange()
 {
     const bool journaled = writeJournal();
+    PassSaveStep(SaveStep::JournalWritten);
     if (!m_open || m_document->filePath().isEmpty())
         return;
     const bool valuesWritten = m_valuesError.isEmpty();

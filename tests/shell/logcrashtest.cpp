@@ -4,6 +4,7 @@
 // test's window on the same data folder.
 #include "logfixture.h"
 
+#include "log/continuedlog.h"
 #include "log/logdocument.h"
 
 #include <QAction>
@@ -39,6 +40,13 @@ namespace {
             m_process.write(command.toUtf8() + '\n');
             const QString answer = readLine();
             EXPECT_EQ(answer.toStdString(), "ok") << command.toStdString();
+        }
+        // Runs one command that ends the process (as a power cut would) before it answers.
+        void sendAndDie(const QString& command)
+        {
+            m_process.write(command.toUtf8() + '\n');
+            EXPECT_TRUE(m_process.waitForFinished(60000)) << command.toStdString();
+            EXPECT_EQ(m_process.exitStatus(), QProcess::CrashExit) << command.toStdString();
         }
         // The log window's text as the viewer shows it now.
         QString text()
@@ -179,6 +187,36 @@ namespace {
         EXPECT_EQ(read(logPath).toStdString(), shown.toStdString());
         EXPECT_EQ(exportedMemos(), kMemos);
     }
+
+    // Killed in the middle of saving a line: after the journal, after the document, after the CSV
+    // beside it. The line comes back every time, the document and its CSV hold every line after the
+    // recovery, and neither is taken for a file someone else changed.
+    class LogCrashWhileSaving : public LogCrash, public ::testing::WithParamInterface<const char*> { };
+
+    TEST_P(LogCrashWhileSaving, EveryLineComesBackOnceAndTheFilesStayTheLogsOwn)
+    {
+        auto child = startChild();
+        child->send(QStringLiteral("save ") + logPath);
+        logLines(*child, 3);
+        child->send(QStringLiteral("memo ") + kMemos[3]);
+        child->send(QStringLiteral("dieat ") + QLatin1String(GetParam()));
+        child->sendAndDie(QStringLiteral("log"));
+        child.reset();
+
+        restartAndRecover();
+        const QString text = recoveredText();
+        for (qsizetype i = 0; i < 4; ++i)
+            EXPECT_EQ(text.count(kMemos[i]), 1) << kMemos[i].toStdString();
+        EXPECT_EQ(read(logPath).toStdString(), text.toStdString());
+        EXPECT_EQ(csvMemos(ValuesBesidePath(logPath)), kMemos.mid(0, 4));
+        EXPECT_EQ(exportedMemos(), kMemos.mid(0, 4));
+        const QStringList others = QDir(dir.path()).entryList({ QStringLiteral("fixations (*") });
+        EXPECT_TRUE(others.isEmpty()) << others.join(u',').toStdString();
+        EXPECT_FALSE(status().contains(QStringLiteral("changed"))) << status().toStdString();
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Steps, LogCrashWhileSaving, ::testing::Values("journal", "document", "values"),
+        [](const auto& info) { return std::string(info.param); });
 
     TEST_F(LogCrash, KilledRightAfterAnUndoTheLineTakenBackStaysOut)
     {

@@ -14,6 +14,7 @@
 //   continue PATH  File > Continue Log..., answering its file dialog with PATH
 #include "fakes.h"
 #include "log/logdocument.h"
+#include "log/savesteps.h"
 #include "shell/logwindow.h"
 #include "seams/settings.h"
 #include "shell/mainwindow.h"
@@ -27,6 +28,7 @@
 #include <QSocketNotifier>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -109,6 +111,16 @@ private:
             memo->selectAll();
             QTest::keyClick(memo, Qt::Key_Delete);
             typeText(memo, argument);
+        } else if (command == QLatin1String("dieat")) {
+            // The process ends as a power cut would end it, at the step of the next save named.
+            static SaveStep chosen;
+            chosen = argument == QLatin1String("journal") ? SaveStep::JournalWritten
+                : argument == QLatin1String("document")   ? SaveStep::DocumentWritten
+                                                          : SaveStep::ValuesWritten;
+            SetSaveStepObserver([](SaveStep step) {
+                if (step == chosen)
+                    ::raise(SIGKILL);
+            });
         } else if (command == QLatin1String("log")) {
             QTest::mouseClick(find<QPushButton>("cmdRecordData"), Qt::LeftButton);
         } else if (command == QLatin1String("video")) {
