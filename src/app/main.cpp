@@ -7,10 +7,10 @@
 #include "shell/commandline.h"
 #include "reportcommand.h"
 #include "seams/settings.h"
-#include "shell/gazecontroller.h"
 #include "shell/mainwindow.h"
 #include "shell/qtdialogs.h"
 #include "shell/sessionend.h"
+#include "shell/startfiles.h"
 #include "video/ffmpegplayer.h"
 #include "video/qtsoundoutput.h"
 
@@ -151,16 +151,7 @@ int main(int argc, char** argv)
 
     // Once the window is up: first the logs of earlier runs that ended without closing them, then the
     // files given, as if chosen in the dialogs.
-    QTimer::singleShot(0, &window, [&] {
-        window.offerRecovery();
-        if (!args.video.isEmpty() && window.openVideoFile(QFileInfo(args.video).absoluteFilePath())
-            && !args.gaze.isEmpty()) {
-            if (auto* gaze = window.findChild<rira::GazeController*>())
-                gaze->openGaze(QFileInfo(args.gaze).absoluteFilePath());
-        }
-        if (!args.track.isEmpty())
-            window.loadTrackFile(QFileInfo(args.track).absoluteFilePath());
-    });
+    QTimer::singleShot(0, &window, [&] { rira::OpenStartFiles(window, { args.video, args.track, args.gaze }); });
     const int status = app.exec();
     if (QFileInfo(linkFolder).isDir())
         QDir(linkFolder).removeRecursively();

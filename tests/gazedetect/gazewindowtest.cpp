@@ -4,6 +4,7 @@
 // detection dialog and a recording that cannot be read.
 #include "shell/fixationdetectiondialog.h"
 #include "shell/gazecontroller.h"
+#include "shell/startfiles.h"
 #include "video/ffmpegplayer.h"
 #include "videofixtures.h"
 #include "windowfixture.h"
@@ -236,6 +237,38 @@ namespace {
         ASSERT_TRUE(gaze()->hasRecording());
         EXPECT_EQ(gaze()->fixations().size(), 1u); // the recording opened before, with its fixation
         EXPECT_EQ(gaze()->fixations().front().id, 3);
+    }
+
+    // The program started with a video and --gaze: the export opens with the video, read from disk.
+    TEST_F(GazeWindow, TheGazeNamedAtStartOpensWithItsVideo)
+    {
+        const QString video = makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), kFrames);
+        ASSERT_FALSE(video.isEmpty());
+        QDir(dir.path()).mkpath(QStringLiteral("exports/000"));
+        const QString folder = dir.filePath(QStringLiteral("exports/000"));
+        QByteArray frames = "# timestamps [seconds],pts\r\n";
+        QByteArray gazeRows = "gaze_timestamp,world_index,confidence,norm_pos_x,norm_pos_y\n";
+        for (int k = 0; k < kFrames; ++k) {
+            const QByteArray t = QByteArray::number(100.0 + k / 30.0, 'f', 6);
+            frames += t + ',' + QByteArray::number(k) + "\r\n";
+            gazeRows += t + ',' + QByteArray::number(k) + ",0.95,0.5,0.25\n";
+        }
+        ASSERT_TRUE(writeFile(QStringLiteral("exports/000/world_timestamps.csv"), frames).size() > 0);
+        ASSERT_TRUE(writeFile(QStringLiteral("exports/000/gaze_positions.csv"), gazeRows).size() > 0);
+
+        OpenStartFiles(*window, { video, {}, folder });
+        ASSERT_EQ(text("txtNFrames"), QString::number(kFrames));
+        ASSERT_TRUE(gaze()->hasRecording()) << status().toStdString();
+        // The sample of frame 0, its height turned over (the export counts it from the bottom).
+        ASSERT_TRUE(waitFor([&] { return !gaze()->gazeShown().current.empty(); }, 20000));
+        EXPECT_DOUBLE_EQ(gaze()->gazeShown().current.front().x, 0.5);
+        EXPECT_DOUBLE_EQ(gaze()->gazeShown().current.front().y, 0.75);
+        EXPECT_EQ(dialogs.last(QStringLiteral("message")), nullptr);
+
+        // Without the video, the gaze is not opened at all (the command line refuses it before).
+        openWindow();
+        OpenStartFiles(*window, { {}, {}, folder });
+        EXPECT_FALSE(gaze()->hasRecording());
     }
 
     TEST_F(GazeWindow, SamplesOutsideTheVideoAreKeptCountedAndSaid)
