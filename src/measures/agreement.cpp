@@ -252,6 +252,8 @@ Agreement CompareScorings(const FixationLog& a, const FixationLog& b, const Agre
                 return x.frame < y.frame;
             return kindOrder(x.kind) < kindOrder(y.kind);
         });
+    if (a.decisions && b.decisions)
+        r.decisions = CompareDecisions(*a.decisions, *b.decisions);
     return r;
 }
 
@@ -428,6 +430,16 @@ std::vector<FigureLine> DecisionFigures(const DecisionAgreement& r)
         count("decisions_alike", r.decidedAlike),
         figure("kappa_decisions", r.kappa),
     };
+}
+
+std::vector<FigureLine> AllFigures(const Agreement& agreement)
+{
+    std::vector<FigureLine> lines = AgreementFigures(agreement);
+    if (agreement.decisions) {
+        const std::vector<FigureLine> more = DecisionFigures(*agreement.decisions);
+        lines.insert(lines.end(), more.begin(), more.end());
+    }
+    return lines;
 }
 
 QString DisagreementKindText(DisagreementKind kind)

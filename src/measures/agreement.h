@@ -98,6 +98,14 @@ struct Disagreement {
     std::optional<double> distanceB;
 };
 
+struct DecisionAgreement {
+    std::size_t decidedA = 0;
+    std::size_t decidedB = 0;
+    std::size_t decidedBoth = 0;
+    std::size_t decidedAlike = 0; // of those decided by both
+    Figure kappa; // over the candidates both decided
+};
+
 struct Agreement {
     std::int32_t toleranceFrames = 0;
     std::optional<double> framePeriodSeconds; // of log A's video; none when A has no fixation
@@ -121,6 +129,8 @@ struct Agreement {
     Summary firstLookDifferenceMetres; // over the same posts as the ICC
 
     std::vector<Disagreement> disagreements; // in frame order
+    // When both logs have the decisions of a candidates pass.
+    std::optional<DecisionAgreement> decisions;
 };
 
 // Compares two scorings (see the definitions above). Neither log is changed. Logs CannotCompare
@@ -136,22 +146,6 @@ QString CannotCompare(const FixationLog& a, const FixationLog& b, const QString&
 
 // A note for logs of one video that were scored against different track files, or "".
 QString CompareWarning(const FixationLog& a, const FixationLog& b);
-
-// One analyst's decision on one candidate: the post's number text ("04") it was scored on, or
-// kRejectedDecision.
-inline const QString kRejectedDecision = QStringLiteral("rejected");
-struct CandidateCall {
-    QString candidateId;
-    QString category;
-};
-
-struct DecisionAgreement {
-    std::size_t decidedA = 0;
-    std::size_t decidedB = 0;
-    std::size_t decidedBoth = 0;
-    std::size_t decidedAlike = 0; // of those decided by both
-    Figure kappa; // over the candidates both decided
-};
 
 // The agreement on candidate decisions (see the definitions above). A candidate listed twice in one
 // list counts once, with its last decision.
@@ -175,6 +169,9 @@ std::vector<FigureLine> AgreementFigures(const Agreement& agreement);
 // The decision figures in their printed order: decisions_a, decisions_b, decisions_both,
 // decisions_alike, kappa_decisions.
 std::vector<FigureLine> DecisionFigures(const DecisionAgreement& agreement);
+// Every figure shown for one comparison: AgreementFigures, then DecisionFigures where both logs have
+// decisions.
+std::vector<FigureLine> AllFigures(const Agreement& agreement);
 
 // How a disagreement is named in lists and files: "only in A", "only in B", "offset beyond half the
 // tolerance", "looked at differs".

@@ -32,7 +32,7 @@ namespace {
 QByteArray AgreementFiguresText(const Agreement& agreement)
 {
     QString text;
-    for (const FigureLine& line : AgreementFigures(agreement)) {
+    for (const FigureLine& line : AllFigures(agreement)) {
         text += line.name + QStringLiteral(": ") + line.value.value_or(QStringLiteral("undefined"));
         if (!line.note.isEmpty())
             text += QStringLiteral(" (") + line.note + QLatin1Char(')');
@@ -44,7 +44,7 @@ QByteArray AgreementFiguresText(const Agreement& agreement)
 QByteArray AgreementFiguresCsv(const Agreement& agreement)
 {
     QByteArray bytes = CsvRow({ QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("note") });
-    for (const FigureLine& line : AgreementFigures(agreement))
+    for (const FigureLine& line : AllFigures(agreement))
         bytes += CsvRow({ line.name, line.value.value_or(QString()), line.note });
     return bytes;
 }

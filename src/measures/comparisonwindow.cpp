@@ -164,7 +164,7 @@ void ComparisonWindow::setComparison(
     m_warning->setText(warning);
     m_warning->setVisible(!warning.isEmpty());
 
-    const std::vector<FigureLine> lines = AgreementFigures(m_agreement);
+    const std::vector<FigureLine> lines = AllFigures(m_agreement);
     m_figures->setRowCount(static_cast<int>(lines.size()));
     for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
         const FigureLine& line = lines[static_cast<std::size_t>(row)];

@@ -30,6 +30,16 @@ struct Fixation {
 };
 
 // The scored fixations of one drive, in the order they were logged.
+// One analyst's decision on one candidate of a candidates pass (the eye tracker's fixations offered
+// one by one): the post's number text ("04") it was scored on, or kRejectedDecision.
+inline const QString kRejectedDecision = QStringLiteral("rejected");
+struct CandidateCall {
+    QString candidateId;
+    QString category;
+
+    friend bool operator==(const CandidateCall&, const CandidateCall&) = default;
+};
+
 struct FixationLog {
     QString videoFile;
     QString dataFile;
@@ -39,6 +49,8 @@ struct FixationLog {
     // The two-character numbers of the sign posts the track passes (see SignPostPassed), in the
     // sign-post table's order; meaningful only when trackRead.
     std::vector<QString> passedPosts;
+    // The decisions of a candidates pass, when the log was scored by one (none: no such record).
+    std::optional<std::vector<CandidateCall>> decisions;
 
     friend bool operator==(const FixationLog&, const FixationLog&) = default;
 };

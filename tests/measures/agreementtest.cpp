@@ -1,4 +1,5 @@
 #include "measures/agreement.h"
+#include "measures/agreementcsv.h"
 #include "agreementfixture.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,20 @@ namespace {
         const std::vector<FigureLine> lines = DecisionFigures(r);
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[4].name, QStringLiteral("kappa_decisions"));
+
+        // Through two logs' comparison: the decision figures follow the others only when both logs
+        // have decisions, and the study table's columns stay as they are.
+        FixationLog logA = scoringA();
+        FixationLog logB = scoringB();
+        EXPECT_FALSE(CompareScorings(logA, logB).decisions.has_value());
+        logA.decisions = a;
+        EXPECT_FALSE(CompareScorings(logA, logB).decisions.has_value());
+        logB.decisions = b;
+        const Agreement both = CompareScorings(logA, logB);
+        ASSERT_TRUE(both.decisions.has_value());
+        EXPECT_EQ(both.decisions->decidedAlike, 8u);
+        EXPECT_EQ(AllFigures(both).size(), AgreementFigures(both).size() + 5);
+        EXPECT_TRUE(AgreementFiguresText(both).contains("kappa_decisions: 0.69697"));
 
         const DecisionAgreement none = CompareDecisions(a, {});
         EXPECT_EQ(none.decidedBoth, 0u);
