@@ -502,7 +502,8 @@ namespace {
     // of odd rows. And what the journal could not hold, Continue Log refuses with the line.
     TEST_F(LogOwnership, EveryRowContinueLogAcceptsComesBackThroughTheJournalAfterACrash)
     {
-        const QByteArray head = CsvRow(LogCsvColumns());
+        // The columns before lines were scored from candidates: such a log still goes on.
+        const QByteArray head = CsvRow(LogCsvColumns().mid(0, LogCsvColumns().indexOf(QStringLiteral("candidate_id"))));
         const QByteArray v = "/videos/drive3.mpg,/tracks/drive3.DAT";
         const QByteArray rows[] = {
             // empty cells in every column but the frame and the files
