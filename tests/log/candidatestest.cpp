@@ -2,6 +2,7 @@
 // and end Log Data and End Fixation write, one step of Undo with its decision; a rejection is a step
 // of its own; the decisions' file beside the document, its bytes and its reader; Continue Log and
 // recovery after a crash bring the decisions back; a file the log did not write is left alone.
+#include "candidatesources.h"
 #include "log/candidatedecisions.h"
 #include "log/continuedlog.h"
 #include "log/csvlogreader.h"
@@ -83,7 +84,7 @@ namespace {
 
     QDateTime at(int second)
     {
-        return QDateTime(QDate(2026, 12, 1), QTime(10, 0, second, 250), Qt::OffsetFromUTC, 3600);
+        return test::CandidateTime(second);
     }
 
     CandidateDecision scored(const QString& id, const QString& post, int second)
@@ -106,30 +107,11 @@ namespace {
         }
         QString path(const QString& name) const { return m_dir.filePath(name); }
 
-        // The values of fixation n, whichever way it is logged.
         static LogEntrySource sourceOf(int n, const QString& candidate = {})
         {
-            LogEntrySource source;
-            source.fields = { QStringLiteral("0%1 - Post").arg(n % 3 + 4), QString::number(n),
-                QStringLiteral("0%1.50 m").arg(200 + n), QString::number(100 * n), QString::number(10 * n),
-                QStringLiteral("memo, \"%1\"").arg(n) };
-            source.videoFile = QStringLiteral("/videos/run7.mpg");
-            source.dataFile = QStringLiteral("/tracks/run7.DAT");
-            source.videoTimeSeconds = 4.0 * n;
-            source.loggedAt = at(n);
-            source.framePeriodSeconds = 0.04;
-            source.candidateId = candidate;
-            return source;
+            return test::CandidateSourceOf(n, candidate);
         }
-        static LogEndSource endOf(int n)
-        {
-            LogEndSource end;
-            end.videoFile = QStringLiteral("/videos/run7.mpg");
-            end.frame = 100 * n + 7;
-            end.videoTimeSeconds = (100 * n + 7) * 0.04;
-            end.dataLine = QString::number(10 * n + 1);
-            return end;
-        }
+        static LogEndSource endOf(int n) { return test::CandidateEndOf(n); }
         // The first line, logged by hand, opens the log and saves it to `document`.
         void open(const QString& document, LogSession* in = nullptr)
         {

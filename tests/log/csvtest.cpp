@@ -87,7 +87,7 @@ namespace {
                      QStringLiteral("412"), QStringLiteral("glance at sign") },
             QStringLiteral("/drives/run7.mpg"), QStringLiteral("/drives/run7.DAT"), 1234 * 1001.0 / 30000.0, &track,
             separator, QDateTime(QDate(2026, 7, 2), QTime(14, 3, 5, 250), Qt::OffsetFromUTC, 3600), nullptr,
-            std::nullopt, {} };
+            std::nullopt };
     }
 
     TEST(LogCsv, WorkedLineHasEveryColumnAsAStatisticsProgramWantsIt)
