@@ -80,21 +80,25 @@ CandidateDecisionsReadResult ReadCandidateDecisions(QByteArrayView bytes, const 
         const CsvRecord& row = records.rows[r];
         if (row.fields.size() != columns.size())
             return refused(row.line, 0,
-                QStringLiteral("%1 fields where the header has %2").arg(row.fields.size()).arg(columns.size()));
+                QStringLiteral("%1 fields where the header has %2")
+                    .arg(row.fields.size())
+                    .arg(columns.size()));
         const auto lineOf = [&](int column) { return row.fieldLines[static_cast<std::size_t>(column)]; };
         CandidateDecision d;
         d.candidateId = row.fields[0];
         if (d.candidateId.isEmpty())
             return refused(lineOf(0), 1, QStringLiteral("no candidate id"));
         if (decided.contains(d.candidateId))
-            return refused(lineOf(0), 1, QStringLiteral("the candidate %1 is decided twice").arg(shown(d.candidateId)));
+            return refused(
+                lineOf(0), 1, QStringLiteral("the candidate %1 is decided twice").arg(shown(d.candidateId)));
         const QString state = row.fields[1];
         if (state == QLatin1String("scored"))
             d.state = CandidateState::Scored;
         else if (state == QLatin1String("rejected"))
             d.state = CandidateState::Rejected;
         else
-            return refused(lineOf(1), 2, QStringLiteral("%1 is neither \"scored\" nor \"rejected\"").arg(shown(state)));
+            return refused(
+                lineOf(1), 2, QStringLiteral("%1 is neither \"scored\" nor \"rejected\"").arg(shown(state)));
         d.signPost = row.fields[2];
         if (d.state == CandidateState::Scored && d.signPost.isEmpty())
             return refused(lineOf(2), 3, QStringLiteral("a scored candidate without a sign post"));
@@ -104,7 +108,8 @@ CandidateDecisionsReadResult ReadCandidateDecisions(QByteArrayView bytes, const 
         const QString time = row.fields[3];
         d.decidedAt = QDateTime::fromString(time, Qt::ISODateWithMs);
         if (time.isEmpty() || !d.decidedAt.isValid() || d.decidedAt.timeSpec() == Qt::LocalTime)
-            return refused(lineOf(3), 4, QStringLiteral("%1 is not a time with its offset from UTC").arg(shown(time)));
+            return refused(
+                lineOf(3), 4, QStringLiteral("%1 is not a time with its offset from UTC").arg(shown(time)));
         decided.insert(d.candidateId);
         result.decisions.push_back(std::move(d));
     }
@@ -115,10 +120,12 @@ CandidateDecisionsReadResult ReadCandidateDecisionsFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return { {}, CsvLogError { path, 0, 0, {}, QStringLiteral("cannot be opened: %1").arg(file.errorString()) } };
+        return { {},
+            CsvLogError { path, 0, 0, {}, QStringLiteral("cannot be opened: %1").arg(file.errorString()) } };
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return { {}, CsvLogError { path, 0, 0, {}, QStringLiteral("cannot be read: %1").arg(file.errorString()) } };
+        return { {},
+            CsvLogError { path, 0, 0, {}, QStringLiteral("cannot be read: %1").arg(file.errorString()) } };
     return ReadCandidateDecisions(bytes, path);
 }
 

@@ -221,9 +221,9 @@ namespace {
             jd.decision.candidateId = d.text(QStringLiteral("candidate_id"));
             if (jd.decision.candidateId.isEmpty() || !decided.insert(jd.decision.candidateId).second)
                 throw Refusal { d.pathOf(QStringLiteral("candidate_id")),
-                    jd.decision.candidateId.isEmpty() ? QStringLiteral("empty")
-                                                      : QStringLiteral("\"%1\" is decided twice")
-                                                            .arg(jd.decision.candidateId.left(40)) };
+                    jd.decision.candidateId.isEmpty()
+                        ? QStringLiteral("empty")
+                        : QStringLiteral("\"%1\" is decided twice").arg(jd.decision.candidateId.left(40)) };
             const QString state = d.text(QStringLiteral("state"));
             if (state == QLatin1String("scored"))
                 jd.decision.state = CandidateState::Scored;

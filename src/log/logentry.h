@@ -64,7 +64,8 @@ struct LogEntrySource {
     QDateTime loggedAt;
     const SignPostTable* signPosts = nullptr; // for the distance to the post; none: no distance
     std::optional<double> framePeriodSeconds; // of the open video
-    QString candidateId = {}; // the candidate scored (LogSession::scoreCandidate); "" for a line logged by hand
+    QString candidateId
+        = {}; // the candidate scored (LogSession::scoreCandidate); "" for a line logged by hand
 };
 
 // The end of a fixation as End Fixation sets it: every part empty while the line has none.

@@ -216,20 +216,25 @@ void LoggedLines::restore(const Journal& journal, std::vector<std::pair<int, int
     // lines where they were taken. The journal keeps each line's end, not the ends it had before: an
     // end recovered on a line logged that day is one step of Undo, which leaves the line without an
     // end, as before the crash Undo took back the end before the line.
+    // Whether decision `d` is the scoring of line `i`.
+    const auto scores = [this](std::size_t d, std::size_t i) {
+        return d < m_decisions.size() && i < m_lines.size() && m_decisions[d].state == CandidateState::Scored
+            && !m_lines[i].entry.candidateId.isEmpty()
+            && m_lines[i].entry.candidateId == m_decisions[d].candidateId;
+    };
     std::size_t next = m_keptDecisions;
-    const auto decisionsUpTo = [&](std::size_t lines) {
-        while (next < m_decisions.size() && static_cast<std::size_t>(m_decisionLines[next]) <= lines
-            && !(m_decisions[next].state == CandidateState::Scored && static_cast<std::size_t>(m_decisionLines[next]) == lines
-                && lines < m_lines.size() && m_lines[lines].entry.candidateId == m_decisions[next].candidateId)) {
+    // The decisions taken before line `i` was logged, other than its own scoring.
+    const auto decisionsBefore = [&](std::size_t i) {
+        while (next < m_decisions.size() && static_cast<std::size_t>(m_decisionLines[next]) <= i
+            && !scores(next, i)) {
             m_steps.push_back(Step::Decision);
             ++next;
         }
     };
     for (std::size_t i = m_kept; i < m_lines.size(); ++i) {
-        decisionsUpTo(i);
+        decisionsBefore(i);
         Line& line = m_lines[i];
-        const bool scored = next < m_decisions.size() && m_decisions[next].state == CandidateState::Scored
-            && !line.entry.candidateId.isEmpty() && line.entry.candidateId == m_decisions[next].candidateId;
+        const bool scored = scores(next, i);
         if (scored) {
             line.endsBefore.push_back(LogEnd {});
             m_steps.push_back(Step::Scoring);
@@ -242,14 +247,15 @@ void LoggedLines::restore(const Journal& journal, std::vector<std::pair<int, int
             }
         }
     }
-    decisionsUpTo(m_lines.size());
+    decisionsBefore(m_lines.size());
     while (next < m_decisions.size()) { // none should be left; a step each, whatever they are
         m_steps.push_back(Step::Decision);
         ++next;
     }
 }
 
-std::vector<EncodedJournalLine> LoggedLines::journalLines(const std::vector<std::pair<int, int>>& tagParagraphs) const
+std::vector<EncodedJournalLine> LoggedLines::journalLines(
+    const std::vector<std::pair<int, int>>& tagParagraphs) const
 {
     QHash<int, int> paragraphOf;
     paragraphOf.reserve(static_cast<qsizetype>(tagParagraphs.size()));

@@ -429,9 +429,8 @@ void LogSession::undo()
     emit linesChanged();
     if (decision)
         emit decisionsChanged();
-    const QString scoring = decision
-        ? tr("The candidate %1 is open again. ").arg(decision->candidateId)
-        : QString();
+    const QString scoring
+        = decision ? tr("The candidate %1 is open again. ").arg(decision->candidateId) : QString();
     if (removed)
         say(scoring
             + tr("Removed the last logged line (line %1 of the log): %2")
@@ -468,7 +467,9 @@ void LogSession::redo()
         = decision ? tr("The candidate %1 is scored again. ").arg(decision->candidateId) : QString();
     if (text)
         say(scoring
-            + tr("Put back the logged line (line %1 of the log): %2").arg(text->paragraph + 1).arg(text->text));
+            + tr("Put back the logged line (line %1 of the log): %2")
+                  .arg(text->paragraph + 1)
+                  .arg(text->text));
     else
         say(scoring + tr("Put back the values of the last line taken back."));
 }

@@ -49,7 +49,8 @@ QString LogSession::whyNoEnd(const LogEntry& entry, const LogEndSource& source)
 {
     const QString name = fixationName(entry);
     if (source.videoFile.isEmpty() || !source.frame)
-        return tr("End Fixation: no video is open, so there is no frame for the end of %1; nothing was changed.")
+        return tr(
+            "End Fixation: no video is open, so there is no frame for the end of %1; nothing was changed.")
             .arg(name);
     if (entry.videoFile.isEmpty())
         return tr("End Fixation: %1 was logged while no video was open, so it has no frame to end after; "
@@ -63,7 +64,8 @@ QString LogSession::whyNoEnd(const LogEntry& entry, const LogEndSource& source)
     // The same video by its file name, as Continue Log tells it: a log continued on another machine
     // names the video in the folders where it was scored.
     if (QFileInfo(entry.videoFile).fileName() != QFileInfo(source.videoFile).fileName())
-        return tr("End Fixation: %1 was logged on the video %2, not on the one open (%3); nothing was changed.")
+        return tr(
+            "End Fixation: %1 was logged on the video %2, not on the one open (%3); nothing was changed.")
             .arg(name, entry.videoFile, source.videoFile);
     if (*source.frame < *start)
         return tr("End Fixation: the current frame %1 lies before frame %2, where %3 starts; its end must be "

@@ -26,7 +26,8 @@ public:
     std::deque<QString> saveAnswers;
 
     QString openFileIn(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileIn(QWidget*, const QString&, const QString& filter, QString* selected, const QString&) override
+    QString saveFileIn(
+        QWidget*, const QString&, const QString& filter, QString* selected, const QString&) override
     {
         const QString answer = saveAnswers.empty() ? QString() : saveAnswers.front();
         if (!saveAnswers.empty())
@@ -65,7 +66,8 @@ int main(int argc, char** argv)
         else if (command == QLatin1String("log"))
             session.writeLine(test::CandidateSourceOf(first.toInt()));
         else if (command == QLatin1String("score"))
-            done = session.scoreCandidate(test::CandidateSourceOf(second.toInt(), first), test::CandidateEndOf(second.toInt()));
+            done = session.scoreCandidate(
+                test::CandidateSourceOf(second.toInt(), first), test::CandidateEndOf(second.toInt()));
         else if (command == QLatin1String("reject"))
             done = session.rejectCandidate(first);
         else if (command == QLatin1String("undo"))

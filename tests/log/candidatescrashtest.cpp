@@ -22,9 +22,15 @@ namespace {
     class RecoverDialogs final : public Dialogs {
     public:
         QString openFileIn(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-        QString saveFileIn(QWidget*, const QString&, const QString&, QString*, const QString&) override { return {}; }
+        QString saveFileIn(QWidget*, const QString&, const QString&, QString*, const QString&) override
+        {
+            return {};
+        }
         void message(QWidget*, const QString&, const QString&, Icon) override { }
-        int ask(QWidget*, const QString&, const QString&, const QStringList&) override { return 0; } // Recover
+        int ask(QWidget*, const QString&, const QString&, const QStringList&) override
+        {
+            return 0;
+        } // Recover
     };
 
     class Child {
@@ -72,11 +78,11 @@ namespace {
         const QString log = dir.filePath(QStringLiteral("drive3.txt"));
         {
             Child child(journals);
-            for (const QString& command : { QStringLiteral("save ") + log, QStringLiteral("log 1"),
-                     QStringLiteral("reject r1"), QStringLiteral("score s2 2"), QStringLiteral("log 3"),
-                     QStringLiteral("reject r4"), QStringLiteral("score s5 5"), QStringLiteral("undo"),
-                     QStringLiteral("redo"), QStringLiteral("reject r6"), QStringLiteral("undo"),
-                     QStringLiteral("score s7 7") })
+            for (const QString& command :
+                { QStringLiteral("save ") + log, QStringLiteral("log 1"), QStringLiteral("reject r1"),
+                    QStringLiteral("score s2 2"), QStringLiteral("log 3"), QStringLiteral("reject r4"),
+                    QStringLiteral("score s5 5"), QStringLiteral("undo"), QStringLiteral("redo"),
+                    QStringLiteral("reject r6"), QStringLiteral("undo"), QStringLiteral("score s7 7") })
                 ASSERT_EQ(child.send(command), "ok") << command.toStdString();
             ASSERT_EQ(child.send(QStringLiteral("reject s7")), "refused") << "decided already";
             child.kill();
@@ -88,8 +94,10 @@ namespace {
         ASSERT_TRUE(session.isOpen());
         QStringList ids;
         for (const CandidateDecision& d : session.candidateDecisions())
-            ids.append(d.candidateId + QLatin1Char(' ') + CandidateStateName(d.state) + QLatin1Char(' ') + d.signPost);
-        EXPECT_EQ(ids, (QStringList { "r1 rejected ", "s2 scored 06", "r4 rejected ", "s5 scored 06", "s7 scored 05" }));
+            ids.append(d.candidateId + QLatin1Char(' ') + CandidateStateName(d.state) + QLatin1Char(' ')
+                + d.signPost);
+        EXPECT_EQ(ids,
+            (QStringList { "r1 rejected ", "s2 scored 06", "r4 rejected ", "s5 scored 06", "s7 scored 05" }));
         QStringList lines;
         for (const LoggedLines::Line& line : session.loggedLines().lines())
             lines.append(line.entry.fixation + QLatin1Char(' ') + line.entry.candidateId);

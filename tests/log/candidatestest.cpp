@@ -45,7 +45,8 @@ namespace {
         std::deque<int> askAnswers;
 
         QString openFileIn(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-        QString saveFileIn(QWidget*, const QString&, const QString& filter, QString* selected, const QString&) override
+        QString saveFileIn(
+            QWidget*, const QString&, const QString& filter, QString* selected, const QString&) override
         {
             shown.emplace_back(QStringLiteral("save"), filter);
             const QString answer = saveAnswers.empty() ? QString() : saveAnswers.front();
@@ -102,7 +103,8 @@ namespace {
         std::unique_ptr<LogSession> makeSession()
         {
             auto s = std::make_unique<LogSession>(dialogs, nullptr, path(QStringLiteral("data/recovery")));
-            QObject::connect(s.get(), &LogSession::status, [this](const QString& text) { lastStatus = text; });
+            QObject::connect(
+                s.get(), &LogSession::status, [this](const QString& text) { lastStatus = text; });
             return s;
         }
         QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -141,7 +143,8 @@ namespace {
         // ...and scored from the candidates in another.
         open(path(QStringLiteral("scored.txt")));
         QSignalSpy changed(session.get(), &LogSession::decisionsChanged);
-        ASSERT_TRUE(session->scoreCandidate(sourceOf(2, QStringLiteral("fix-0042")), endOf(2))) << lastStatus.toStdString();
+        ASSERT_TRUE(session->scoreCandidate(sourceOf(2, QStringLiteral("fix-0042")), endOf(2)))
+            << lastStatus.toStdString();
         EXPECT_EQ(changed.count(), 1);
 
         EXPECT_EQ(bytesOf(path(QStringLiteral("scored.txt"))), bytesOf(path(QStringLiteral("hand.txt"))));
@@ -160,7 +163,8 @@ namespace {
         EXPECT_EQ(hand[2].chopped(1) + "fix-0042\r", scoredRows[2]);
         EXPECT_EQ(ReadCsvLogFile(path(QStringLiteral("scored.csv"))).lines.back().entry, expected.back());
 
-        EXPECT_EQ(decisions(), (std::vector<CandidateDecision> { scored(QStringLiteral("fix-0042"), QStringLiteral("06"), 2) }));
+        EXPECT_EQ(decisions(),
+            (std::vector<CandidateDecision> { scored(QStringLiteral("fix-0042"), QStringLiteral("06"), 2) }));
         byHand->close();
     }
 
@@ -210,7 +214,8 @@ namespace {
         session->writeLine(sourceOf(4, QStringLiteral("c4")));
         EXPECT_EQ(session->loggedLines().lines().back().entry.candidateId, QString());
         EXPECT_EQ(decisions(), decided);
-        EXPECT_TRUE(session->scoreCandidate(sourceOf(5, QStringLiteral("c4")), endOf(5))) << lastStatus.toStdString();
+        EXPECT_TRUE(session->scoreCandidate(sourceOf(5, QStringLiteral("c4")), endOf(5)))
+            << lastStatus.toStdString();
     }
 
     TEST_F(CandidatesTest, UndoAndRedoTakeBackAndPutBackEveryStepInTheOrderTaken)
@@ -235,7 +240,9 @@ namespace {
         EXPECT_EQ(session->loggedLines().lines().back().entry.endFrame, std::nullopt);
         EXPECT_EQ(decisions(), std::vector<CandidateDecision> { allDecided[0] });
         EXPECT_EQ(session->document().paragraphs().size(), all.size() - 1);
-        EXPECT_FALSE(bytesOf(path(QStringLiteral("log.txt"))).contains("memo"" \"3\""));
+        EXPECT_FALSE(bytesOf(path(QStringLiteral("log.txt")))
+                         .contains("memo"
+                                   " \"3\""));
         EXPECT_EQ(ReadCandidateDecisionsFile(path(QStringLiteral("log.txt.candidates.csv"))).decisions,
             std::vector<CandidateDecision> { allDecided[0] });
         session->undo(); // the line logged by hand
@@ -273,10 +280,12 @@ namespace {
             "candidate_id,state,sign_post,decided_at\r\n\"fix 7, \"\"far\"\"\",rejected,,"
                 + IsoTimeWithOffset(rejectedAt).toUtf8()
                 + "\r\nfix-8,scored,06,2026-12-01T10:00:02.250+01:00\r\n");
-        const CandidateDecisionsReadResult read = ReadCandidateDecisionsFile(path(QStringLiteral("drive3.txt.candidates.csv")));
+        const CandidateDecisionsReadResult read
+            = ReadCandidateDecisionsFile(path(QStringLiteral("drive3.txt.candidates.csv")));
         ASSERT_FALSE(read.error) << read.error->message().toStdString();
         EXPECT_EQ(read.decisions, decisions());
-        EXPECT_EQ(CandidatesPathOf(QStringLiteral("/logs/drive3.odt")), QStringLiteral("/logs/drive3.odt.candidates.csv"));
+        EXPECT_EQ(CandidatesPathOf(QStringLiteral("/logs/drive3.odt")),
+            QStringLiteral("/logs/drive3.odt.candidates.csv"));
     }
 
     TEST(CandidateDecisions, ADamagedFileIsRefusedNamingFileLineAndColumn)
@@ -305,19 +314,25 @@ namespace {
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.bytes.toStdString());
-            const CandidateDecisionsReadResult read = ReadCandidateDecisions(c.bytes, QStringLiteral("d.candidates.csv"));
+            const CandidateDecisionsReadResult read
+                = ReadCandidateDecisions(c.bytes, QStringLiteral("d.candidates.csv"));
             ASSERT_TRUE(read.error);
             EXPECT_TRUE(read.decisions.empty());
             EXPECT_EQ(read.error->file, "d.candidates.csv");
             EXPECT_EQ(read.error->line, c.line);
             EXPECT_EQ(read.error->column, c.column);
-            EXPECT_TRUE(read.error->message().contains(QLatin1String(c.reason))) << read.error->message().toStdString();
+            EXPECT_TRUE(read.error->message().contains(QLatin1String(c.reason)))
+                << read.error->message().toStdString();
         }
         // What the writer writes reads back, a byte-order mark and LF line ends too.
-        const std::vector<CandidateDecision> written { scored(QStringLiteral("x\ny"), QStringLiteral("19"), 3),
-            { QStringLiteral("z"), CandidateState::Rejected, {}, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC) } };
+        const std::vector<CandidateDecision> written { scored(
+                                                           QStringLiteral("x\ny"), QStringLiteral("19"), 3),
+            { QStringLiteral("z"), CandidateState::Rejected, {},
+                QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC) } };
         EXPECT_EQ(ReadCandidateDecisions(CandidateDecisionsBytes(written), {}).decisions, written);
-        EXPECT_EQ(ReadCandidateDecisions("\xEF\xBB\xBF" + head.chopped(2) + "\n" + good.chopped(2) + "\n", {}).decisions.size(), 1U);
+        EXPECT_EQ(ReadCandidateDecisions("\xEF\xBB\xBF" + head.chopped(2) + "\n" + good.chopped(2) + "\n", {})
+                      .decisions.size(),
+            1U);
     }
 
     TEST_F(CandidatesTest, AFileTheLogDidNotWriteAtTheDecisionsNameIsLeftAlone)
@@ -351,14 +366,18 @@ namespace {
 
         session = makeSession();
         QSignalSpy changed(session.get(), &LogSession::decisionsChanged);
-        ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("drive3.csv"))))) << lastStatus.toStdString();
+        ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("drive3.csv")))))
+            << lastStatus.toStdString();
         EXPECT_GE(changed.count(), 1);
         EXPECT_EQ(decisions(), decided);
         EXPECT_EQ(session->loggedLines().entries(), entries);
         EXPECT_FALSE(session->canUndo()) << "what the log was continued with stays";
         EXPECT_FALSE(session->rejectCandidate(QStringLiteral("s2")));
-        ASSERT_TRUE(session->scoreCandidate(sourceOf(3, QStringLiteral("s3")), endOf(3))) << lastStatus.toStdString();
-        EXPECT_EQ(ReadCandidateDecisionsFile(path(QStringLiteral("drive3.txt.candidates.csv"))).decisions.size(), 3U);
+        ASSERT_TRUE(session->scoreCandidate(sourceOf(3, QStringLiteral("s3")), endOf(3)))
+            << lastStatus.toStdString();
+        EXPECT_EQ(
+            ReadCandidateDecisionsFile(path(QStringLiteral("drive3.txt.candidates.csv"))).decisions.size(),
+            3U);
         session->undo();
         session->undo();
         EXPECT_EQ(decisions(), decided);
@@ -394,10 +413,12 @@ namespace {
         ASSERT_TRUE(write(path(QStringLiteral("old.csv")), old));
         QFile::remove(path(QStringLiteral("old.txt.candidates.csv")));
 
-        ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("old.csv"))))) << lastStatus.toStdString();
+        ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("old.csv")))))
+            << lastStatus.toStdString();
         EXPECT_TRUE(decisions().empty());
         EXPECT_EQ(session->loggedLines().entries(), entries);
-        ASSERT_TRUE(session->scoreCandidate(sourceOf(3, QStringLiteral("s3")), endOf(3))) << lastStatus.toStdString();
+        ASSERT_TRUE(session->scoreCandidate(sourceOf(3, QStringLiteral("s3")), endOf(3)))
+            << lastStatus.toStdString();
         session->close();
         const CsvLogReadResult read = ReadCsvLogFile(path(QStringLiteral("old.csv")));
         ASSERT_FALSE(read.error) << read.error->message().toStdString();
@@ -430,7 +451,8 @@ namespace {
         EXPECT_EQ(decisions(), decided);
         EXPECT_EQ(session->loggedLines().entries(), entries);
         EXPECT_EQ(session->document().paragraphs(), text);
-        EXPECT_EQ(ReadCandidateDecisionsFile(path(QStringLiteral("log.txt.candidates.csv"))).decisions, decided);
+        EXPECT_EQ(
+            ReadCandidateDecisionsFile(path(QStringLiteral("log.txt.candidates.csv"))).decisions, decided);
 
         // Undo goes on from the last step before the crash, a scoring as one step.
         session->undo();
@@ -473,11 +495,13 @@ namespace {
         j.decisions[1].decision.candidateId = QStringLiteral("r0");
         const JournalReadResult twice = ReadJournal(JournalBytes(j));
         EXPECT_FALSE(twice.journal);
-        EXPECT_TRUE(twice.error.startsWith(QStringLiteral("candidates[1].candidate_id"))) << twice.error.toStdString();
+        EXPECT_TRUE(twice.error.startsWith(QStringLiteral("candidates[1].candidate_id")))
+            << twice.error.toStdString();
         j.decisions.clear();
         j.keptDecisions = 0;
         j.decisionsFile.clear();
-        EXPECT_FALSE(JournalBytes(j).contains("candidates")) << "a log without decisions is journaled as before";
+        EXPECT_FALSE(JournalBytes(j).contains("candidates"))
+            << "a log without decisions is journaled as before";
     }
 
 } // namespace
