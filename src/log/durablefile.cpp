@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rira {
@@ -158,8 +159,24 @@ OwnedFiles::Standing OwnedFiles::standing(const QString& path) const
         return Standing::NotOurs;
     if (file.size() != recorded->size)
         return Standing::ChangedSince;
+    if (const auto stamp = m_stamps.constFind(key); stamp != m_stamps.constEnd()) {
+        const std::optional<Stamp> now = stampOf(key);
+        if (now && *now == *stamp)
+            return Standing::Ours;
+    }
     const std::optional<FileIdentity> now = IdentifyFile(key);
     return now && now->sameContent(*recorded) ? Standing::Ours : Standing::ChangedSince;
+}
+
+std::optional<OwnedFiles::Stamp> OwnedFiles::stampOf(const QString& key)
+{
+    struct stat st { };
+    // Not followed: a link put in the file's place is another file.
+    if (::lstat(QFile::encodeName(key).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const auto ns = [](const timespec& t) { return qint64 { t.tv_sec } * 1'000'000'000 + t.tv_nsec; };
+    return Stamp { static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino),
+        static_cast<qint64>(st.st_size), ns(st.st_mtim), ns(st.st_ctim) };
 }
 
 bool OwnedFiles::heldElsewhere(const QString& path, QString* holder)
@@ -225,6 +242,10 @@ FileWriteResult OwnedFiles::write(const QString& path, const QByteArray& bytes, 
         return written;
     }
     m_files.insert(key, IdentityOfBytes(bytes, QFileInfo(key).lastModified()));
+    if (const std::optional<Stamp> stamp = stampOf(key))
+        m_stamps.insert(key, *stamp);
+    else
+        m_stamps.remove(key);
     return written;
 }
 
@@ -246,6 +267,7 @@ bool OwnedFiles::own(const QString& path, const FileIdentity& identity, QString*
     if (!lock(key, error))
         return false;
     m_files.insert(key, identity);
+    m_stamps.remove(key); // known by its content only
     return true;
 }
 
@@ -267,6 +289,7 @@ std::vector<std::pair<QString, FileIdentity>> OwnedFiles::files() const
 void OwnedFiles::clear()
 {
     m_files.clear();
+    m_stamps.clear();
     m_locks.clear();
 }
 
@@ -304,6 +327,7 @@ void OwnedFiles::release(const QString& path)
 {
     const QString key = OwnedPathKey(path);
     m_files.remove(key);
+    m_stamps.remove(key);
     m_locks.remove(key);
 }
 

@@ -101,10 +101,25 @@ public:
     void release(const QString& path);
 
 private:
+    // What the file system says of a file just after this writer wrote it. While it says exactly
+    // this, nobody has written the file since: any write, replacement or change of its times moves
+    // its change time, which no program can set back. Its content need not then be read and hashed
+    // again before the next write, which on a long log costs more than the write itself.
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    static std::optional<Stamp> stampOf(const QString& key);
     bool lock(const QString& key, QString* error);
 
     bool m_lockFiles;
     QHash<QString, FileIdentity> m_files; // by absolute path
+    QHash<QString, Stamp> m_stamps; // of the files this writer wrote, as its write left them
     QHash<QString, std::shared_ptr<QLockFile>> m_locks;
 };
 
