@@ -291,9 +291,12 @@ namespace {
         EndDistanceM,
         DurationS,
         StartSpeedKmh,
+        CandidateId,
         ColumnCount
     };
     constexpr int kLineColumns = EndFrame;
+    // The columns of fixation ends and computed values: all of them or none.
+    constexpr int kEndColumnsEnd = CandidateId;
 
     // Reads the cells of one row into a line, or says which cell is wrong.
     class RowReader {
@@ -373,6 +376,7 @@ namespace {
         e.memo = r.text(Memo);
         e.videoFile = r.text(VideoFile);
         e.dataFile = r.text(DataFile);
+        e.candidateId = r.text(CandidateId); // "" in a log written before lines were scored from candidates
         std::optional<std::int64_t> frame;
         std::optional<std::int32_t> fixationNumber;
         std::optional<std::int32_t> dataLine;
@@ -528,10 +532,10 @@ namespace {
                 return failed(
                     { {}, header.line, 0, {}, QStringLiteral("the header has no column %1").arg(wanted[c]) });
         int endColumns = 0;
-        for (int c = kLineColumns; c < ColumnCount; ++c)
+        for (int c = kLineColumns; c < kEndColumnsEnd; ++c)
             endColumns += place[static_cast<std::size_t>(c)] >= 0 ? 1 : 0;
-        if (endColumns > 0 && endColumns < ColumnCount - kLineColumns)
-            for (int c = kLineColumns; c < ColumnCount; ++c)
+        if (endColumns > 0 && endColumns < kEndColumnsEnd - kLineColumns)
+            for (int c = kLineColumns; c < kEndColumnsEnd; ++c)
                 if (place[static_cast<std::size_t>(c)] < 0)
                     return failed({ {}, header.line, 0, {},
                         QStringLiteral(
@@ -640,6 +644,45 @@ CsvLogReadResult ReadCsvLogBytes(QByteArrayView bytes, const QString& name)
         });
         return readLog(rows, name, take);
     });
+}
+
+CsvRecordsResult ReadCsvRecords(QByteArrayView bytes, const QString& name)
+{
+    qsizetype at = 0;
+    RowStream rows([&](char* into, qint64 size) {
+        const qint64 n = std::min<qint64>(size, bytes.size() - at);
+        std::memcpy(into, bytes.data() + at, static_cast<std::size_t>(n));
+        at += n;
+        return n;
+    });
+    const auto refused = [&](int line, int column, const QString& reason) {
+        return CsvRecordsResult { {}, CsvLogError { name, line, column, {}, reason } };
+    };
+    CsvRecordsResult result;
+    Row row;
+    for (;;) {
+        const Tokenizer::Outcome outcome = rows.next(row);
+        if (outcome == Tokenizer::Outcome::End)
+            return result;
+        if (outcome != Tokenizer::Outcome::Row) {
+            if (rows.readFailed() || !rows.error())
+                return refused(0, 0, QStringLiteral("cannot be read"));
+            return refused(rows.error()->line, rows.error()->column, rows.error()->reason);
+        }
+        CsvRecord record;
+        record.line = row.line;
+        for (const Field& field : row.fields) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decoder.decode(
+                QByteArrayView(field.text.data(), static_cast<qsizetype>(field.text.size())));
+            if (decoder.hasError())
+                return refused(field.line, static_cast<int>(record.fields.size()) + 1,
+                    QStringLiteral("bytes that are not UTF-8 text"));
+            record.fields.append(text);
+            record.fieldLines.push_back(field.line);
+        }
+        result.rows.push_back(std::move(record));
+    }
 }
 
 CsvLogReadResult ReadCsvLogFile(const QString& path)

@@ -87,4 +87,19 @@ CsvLogReadResult ReadCsvLogBytes(QByteArrayView bytes, const QString& name);
 // Reads the file at `path`; a file that cannot be opened or read is refused naming it.
 CsvLogReadResult ReadCsvLogFile(const QString& path);
 
+// One row of a CSV file of any columns: its fields and the line of the file each starts on.
+struct CsvRecord {
+    QStringList fields;
+    std::vector<int> fieldLines;
+    int line = 0; // where the row starts, 1-based
+};
+struct CsvRecordsResult {
+    std::vector<CsvRecord> rows; // in file order, the header first
+    std::optional<CsvLogError> error; // set: `rows` is empty (`columnName` is not filled in)
+};
+// The rows of a CSV file written as the log's CSV is (RFC 4180, UTF-8 with or without a byte-order
+// mark, LF or CRLF), read by the same strict rules: a broken quote or bytes that are not UTF-8 are
+// refused with the line and column at fault. The caller checks what the fields hold.
+CsvRecordsResult ReadCsvRecords(QByteArrayView bytes, const QString& name);
+
 } // namespace rira

@@ -70,7 +70,7 @@ QStringList LogCsvColumns()
         QStringLiteral("data_line"), QStringLiteral("real_line"), QStringLiteral("gps_time"),
         QStringLiteral("latitude"), QStringLiteral("longitude"), QStringLiteral("memo"),
         QStringLiteral("video_file"), QStringLiteral("data_file"), QStringLiteral("logged_at") }
-    + LogCsvEndColumns();
+    + LogCsvEndColumns() + QStringList { QStringLiteral("candidate_id") };
 }
 
 QStringList LogCsvEndColumns()
@@ -109,6 +109,7 @@ QStringList LogCsvCells(const LogEntry& e)
         CsvNumber(e.endDistanceMetres),
         CsvNumber(rounded(duration, kSecondSteps)),
         CsvNumber(e.startSpeedKmh),
+        e.candidateId,
     };
 }
 

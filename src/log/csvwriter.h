@@ -26,8 +26,9 @@ QByteArray CsvRow(const QStringList& fields);
 QString CsvNumber(std::optional<double> value);
 
 // The column names, in order: sign_post, fixation, distance_m, video_frame, video_time_s,
-// data_line, real_line, gps_time, latitude, longitude, memo, video_file, data_file, logged_at, and
-// after them those of LogCsvEndColumns().
+// data_line, real_line, gps_time, latitude, longitude, memo, video_file, data_file, logged_at, after
+// them those of LogCsvEndColumns(), and last candidate_id (the tracker's fixation a line scores; empty
+// for a line logged by hand).
 QStringList LogCsvColumns();
 
 // The columns of the fixation's end and the values computed for a line: end_frame,

@@ -216,6 +216,8 @@ namespace {
                 std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()))
             e.endDataLine = static_cast<std::int32_t>(*line);
         e.endDistanceMetres = f.optionalNumber(QStringLiteral("end_distance_m"));
+        if (object.contains(QStringLiteral("candidate_id")))
+            e.candidateId = f.text(QStringLiteral("candidate_id"));
         return e;
     }
 
@@ -244,6 +246,41 @@ namespace {
         const qsizetype lineStart = before.lastIndexOf('\n') + 1;
         const qsizetype column = QString::fromUtf8(before.mid(lineStart)).size() + 1;
         return QStringLiteral("line %1, column %2").arg(line).arg(column);
+    }
+
+    std::vector<JournalDecision> readDecisions(const QJsonObject& root, const Fields& f, int lineCount)
+    {
+        std::vector<JournalDecision> decisions;
+        if (!root.contains(QStringLiteral("candidates")))
+            return decisions; // an older journal, or a log without decisions
+        const QJsonArray list = f.array(QStringLiteral("candidates"));
+        std::set<QString> decided;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QString path = QStringLiteral("candidates[%1]").arg(i);
+            if (!list[i].isObject())
+                throw Refusal { path, QStringLiteral("expected an object") };
+            const Fields d(list[i].toObject(), path);
+            JournalDecision jd;
+            jd.decision.candidateId = d.text(QStringLiteral("candidate_id"));
+            if (jd.decision.candidateId.isEmpty() || !decided.insert(jd.decision.candidateId).second)
+                throw Refusal { d.pathOf(QStringLiteral("candidate_id")),
+                    jd.decision.candidateId.isEmpty()
+                        ? QStringLiteral("empty")
+                        : QStringLiteral("\"%1\" is decided twice").arg(jd.decision.candidateId.left(40)) };
+            const QString state = d.text(QStringLiteral("state"));
+            if (state == QLatin1String("scored"))
+                jd.decision.state = CandidateState::Scored;
+            else if (state == QLatin1String("rejected"))
+                jd.decision.state = CandidateState::Rejected;
+            else
+                throw Refusal { d.pathOf(QStringLiteral("state")),
+                    QStringLiteral("\"%1\" is neither \"scored\" nor \"rejected\"").arg(state.left(40)) };
+            jd.decision.signPost = d.text(QStringLiteral("sign_post"));
+            jd.decision.decidedAt = d.optionalTime(QStringLiteral("decided_at"));
+            jd.linesBefore = static_cast<int>(d.whole(QStringLiteral("lines_before"), 0, lineCount));
+            decisions.push_back(std::move(jd));
+        }
+        return decisions;
     }
 
     Journal readJournal(const QJsonObject& root)
@@ -336,6 +373,12 @@ namespace {
         // Read after the lines: there cannot be more kept than there are.
         j.keptLines
             = static_cast<int>(f.optionalWhole(QStringLiteral("kept_lines"), 0, lines.size()).value_or(0));
+        j.decisions = readDecisions(root, f, static_cast<int>(lines.size()));
+        j.keptDecisions = static_cast<int>(
+            f.optionalWhole(QStringLiteral("kept_candidates"), 0, static_cast<qint64>(j.decisions.size()))
+                .value_or(0));
+        if (root.contains(QStringLiteral("candidates_file")))
+            j.decisionsFile = f.text(QStringLiteral("candidates_file"));
         return j;
     }
 
@@ -367,6 +410,7 @@ QByteArray EncodeLogEntry(const LogEntry& e)
         { QStringLiteral("end_data_line"),
             e.endDataLine ? QJsonValue(*e.endDataLine) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("end_distance_m"), numberOrNull(e.endDistanceMetres) },
+        { QStringLiteral("candidate_id"), e.candidateId },
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -417,7 +461,26 @@ QByteArray JournalBytes(const Journal& j, const std::vector<EncodedJournalLine>&
             out += ",\"text\":" + jsonString(*lines[i].text);
         out += ",\"entry\":" + lines[i].entry + '}';
     }
-    out += "]}\n";
+    out += ']';
+    // Only a log with decisions has these, so that every other log's journal reads as before.
+    if (!j.decisions.empty()) {
+        out += ",\n\"candidates\":[";
+        for (std::size_t i = 0; i < j.decisions.size(); ++i) {
+            const CandidateDecision& d = j.decisions[i].decision;
+            out += i == 0 ? "\n" : ",\n";
+            out += "{\"candidate_id\":" + jsonString(d.candidateId)
+                + ",\"state\":" + jsonString(CandidateStateName(d.state))
+                + ",\"sign_post\":" + jsonString(d.signPost) + ",\"decided_at\":"
+                + jsonString(d.decidedAt.isValid() ? IsoTimeWithOffset(d.decidedAt) : QString())
+                + ",\"lines_before\":" + QByteArray::number(j.decisions[i].linesBefore) + '}';
+        }
+        out += ']';
+    }
+    if (j.keptDecisions > 0)
+        out += ",\n\"kept_candidates\":" + QByteArray::number(j.keptDecisions);
+    if (!j.decisionsFile.isEmpty())
+        out += ",\n\"candidates_file\":" + jsonString(j.decisionsFile);
+    out += "}\n";
     return out;
 }
 

@@ -20,14 +20,24 @@
 //  "cursor": 1234,                                   (the insertion point, a character position)
 //  "paragraphs": ["Fixation-Log", ...],              (the log window's text, one item per paragraph)
 //  "lines": [{"paragraph": 6, "text": "...",        (every logged line, oldest first; "paragraph"
-//             "entry": {...}}, ...]}                 is -1 when the analyst removed it by hand; "text"
+//             "entry": {...}}, ...],                 is -1 when the analyst removed it by hand; "text"
 //                                                     is the line as logged, absent in older journals)
+//  "candidates": [{"candidate_id": "...",            (the decisions on candidates, in the order taken;
+//                  "state": "scored" | "rejected",    "lines_before": how many lines were logged when
+//                  "sign_post": "04",                 it was taken (a scored one's line is the next);
+//                  "decided_at": "...",               absent when there is none, as in older journals)
+//                  "lines_before": 3}, ...],
+//  "kept_candidates": 2,                             (of them, those a log was continued with; absent
+//                                                     for none)
+//  "candidates_file": "..."}                         (where the decisions go, when not
+//                                                     "<document>.candidates.csv"; absent for that)
 //
 // An entry holds the columns of the CSV export under the same names; a number that was not there is
 // null, a time that was not there "". Whatever a CSV log read back holds (CheckLogEntry), the
 // journal writes and reads back the same.
 #pragma once
 
+#include "log/candidatedecisions.h"
 #include "log/durablefile.h"
 #include "log/logentry.h"
 #include "log/logfile.h"
@@ -51,6 +61,11 @@ struct JournalLine {
     std::optional<QString> text; // the line as logged
 };
 
+struct JournalDecision {
+    CandidateDecision decision;
+    int linesBefore = 0; // the lines logged when it was taken
+};
+
 struct Journal {
     qint64 viewerPid = 0;
     QDateTime writtenAt;
@@ -70,6 +85,9 @@ struct Journal {
     int cursor = 0;
     QStringList paragraphs;
     std::vector<JournalLine> lines;
+    std::vector<JournalDecision> decisions; // in the order taken
+    int keptDecisions = 0; // the leading decisions a log was continued with
+    QString decisionsFile; // where the decisions go, when not CandidatesPathOf(filePath) ("" for that)
 };
 
 // One entry as its JSON object, compact.
@@ -98,7 +116,8 @@ struct JournalReadResult {
 
 // Reads a journal from its bytes. Refuses anything but a complete journal of this format and
 // version 1: cut short, not a journal, a newer version, a value of the wrong kind, a paragraph or
-// cursor outside the text, more kept lines than lines.
+// cursor outside the text, more kept lines than lines, a candidate decided twice or after more lines
+// than there are.
 JournalReadResult ReadJournal(const QByteArray& bytes);
 
 } // namespace rira

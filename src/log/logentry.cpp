@@ -63,6 +63,7 @@ LogEntry MakeLogEntry(const LogEntrySource& source)
         entry.startSpeedKmh = SpeedAtRecord(*source.track, *line);
     }
     entry.framePeriodSeconds = source.framePeriodSeconds;
+    entry.candidateId = source.candidateId;
     return entry;
 }
 

@@ -46,6 +46,9 @@ struct LogEntry {
     std::optional<double> endVideoTimeSeconds;
     std::optional<std::int32_t> endDataLine;
     std::optional<double> endDistanceMetres;
+    // The tracker's fixation this line scores, when it was scored from the candidates; "" for a line
+    // logged by hand.
+    QString candidateId = {};
 
     friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
@@ -61,6 +64,8 @@ struct LogEntrySource {
     QDateTime loggedAt;
     const SignPostTable* signPosts = nullptr; // for the distance to the post; none: no distance
     std::optional<double> framePeriodSeconds; // of the open video
+    QString candidateId
+        = {}; // the candidate scored (LogSession::scoreCandidate); "" for a line logged by hand
 };
 
 // The end of a fixation as End Fixation sets it: every part empty while the line has none.

@@ -1,5 +1,6 @@
 #include "log/logsession.h"
 
+#include "log/candidatedecisions.h"
 #include "log/csvlogreader.h"
 #include "log/csvwriter.h"
 #include "log/durablefile.h"
@@ -158,8 +159,9 @@ void LogSession::writeLine(const LogEntrySource& source)
     if (started)
         start(source.videoFile, source.dataFile);
     const QString line = ComposeDocumentLine(source.fields);
-    const int tag
-        = m_lines.add(MakeLogEntry(source), line.chopped(1)); // the paragraph holds it without its end
+    LogEntry entry = MakeLogEntry(source);
+    entry.candidateId.clear(); // a line logged by hand scores no candidate (scoreCandidate does)
+    const int tag = m_lines.add(std::move(entry), line.chopped(1)); // the paragraph holds it without its end
     m_document->InsertLoggedLine(line, tag);
     m_document->AdvanceParagraph();
     // The journal first: from here on the line survives a crash, whatever the saves below do.
@@ -195,9 +197,16 @@ SaveResult LogSession::saveDocument(bool elsewhere)
             && documents.size() == 1 && OwnedPathKey(documents.front().path) == OwnedPathKey(saved.path)
             && !ReadCsvLogFile(beside).error)
             m_owned.claim(beside);
+        // So do the decisions kept beside it, which name it whole.
+        const QString decisions = CandidatesPathOf(saved.path);
+        if (saved.replaced && m_owned.standing(decisions) == OwnedFiles::Standing::NotOurs
+            && !ReadCandidateDecisionsFile(decisions).error)
+            m_owned.claim(decisions);
         // The document first: the log itself is safe whatever becomes of its values.
         PassSaveStep(SaveStep::DocumentWritten);
         m_valuesError = writeValues(saved.path);
+        if (const QString error = writeDecisions(saved.path); !error.isEmpty())
+            m_valuesError += (m_valuesError.isEmpty() ? QString() : QStringLiteral("\n")) + error;
         PassSaveStep(SaveStep::ValuesWritten);
     }
     return saved;
@@ -287,12 +296,15 @@ void LogSession::finish()
     m_valuesFile.clear();
     m_valuesFileFor.clear();
     m_valuesError.clear();
+    m_decisionsFile.clear();
+    m_decisionsFileFor.clear();
     m_adopted.reset(); // a journal not removed by now is offered again at the next start
     m_journalTimer->stop();
     m_editsPendingSince = -1;
     setSafe(true);
     emit openChanged(false);
     emit linesChanged();
+    emit decisionsChanged();
 }
 
 void LogSession::trackLoaded(const QString& dataFile)
@@ -329,6 +341,9 @@ bool LogSession::writeJournal()
     journal.valuesFile = m_valuesFile;
     journal.cursor = log.cursorPosition();
     journal.paragraphs = log.paragraphs();
+    journal.decisions = m_lines.journalDecisions();
+    journal.keptDecisions = static_cast<int>(m_lines.keptDecisions());
+    journal.decisionsFile = m_decisionsFile;
     const FileWriteResult written
         = m_journal.write(JournalBytes(journal, m_lines.journalLines(log.LoggedLineParagraphs())));
     if (!written.ok) {
@@ -392,8 +407,12 @@ void LogSession::undo()
             say(tr("No logged line to take back; the header lines stay."));
         return;
     }
-    if (m_lines.lastStepIsEnd()) {
+    if (m_lines.lastStep() == LoggedLines::Step::End) {
         undoEnd();
+        return;
+    }
+    if (m_lines.lastStep() == LoggedLines::Step::Decision) {
+        undoDecision();
         return;
     }
     const LineRemoval removal
@@ -406,38 +425,57 @@ void LogSession::undo()
         return;
     }
     const std::optional<RemovedLine>& removed = removal.removed;
-    LoggedLines::Line line = m_lines.takeLast();
-    m_lines.pushUndone({ std::move(line), removed });
+    LoggedLines::Undone undone = m_lines.takeLast();
+    undone.text = removed;
+    const std::optional<CandidateDecision> decision = undone.decision;
+    m_lines.pushUndone(std::move(undone));
     persistChange();
     emit linesChanged();
+    if (decision)
+        emit decisionsChanged();
+    const QString scoring
+        = decision ? tr("The candidate %1 is open again. ").arg(decision->candidateId) : QString();
     if (removed)
-        say(tr("Removed the last logged line (line %1 of the log): %2")
-                .arg(removed->paragraph + 1)
-                .arg(removed->text));
+        say(scoring
+            + tr("Removed the last logged line (line %1 of the log): %2")
+                  .arg(removed->paragraph + 1)
+                  .arg(removed->text));
     else
-        say(tr("Took back the last logged line; its text had already been deleted in the log window."));
+        say(scoring
+            + tr("Took back the last logged line; its text had already been deleted in the log window."));
 }
 
 void LogSession::redo()
 {
     if (!canRedo())
         return;
-    if (m_lines.redoIsEnd()) {
+    if (m_lines.redoStep() == LoggedLines::Step::End) {
         redoEnd();
+        return;
+    }
+    if (m_lines.redoStep() == LoggedLines::Step::Decision) {
+        redoDecision();
         return;
     }
     LoggedLines::Undone undone = m_lines.takeUndone();
     if (undone.text)
         m_document->RestoreLoggedLine(*undone.text, undone.line.tag);
-    m_lines.putBack(std::move(undone.line));
+    const std::optional<RemovedLine> text = undone.text;
+    const std::optional<CandidateDecision> decision = undone.decision;
+    m_lines.putBack(std::move(undone));
     persistChange();
     emit linesChanged();
-    if (undone.text)
-        say(tr("Put back the logged line (line %1 of the log): %2")
-                .arg(undone.text->paragraph + 1)
-                .arg(undone.text->text));
+    if (decision)
+        emit decisionsChanged();
+    const QString scoring
+        = decision ? tr("The candidate %1 is scored again. ").arg(decision->candidateId) : QString();
+    if (text)
+        say(scoring
+            + tr("Put back the logged line (line %1 of the log): %2")
+                  .arg(text->paragraph + 1)
+                  .arg(text->text));
     else
-        say(tr("Put back the values of the last line taken back."));
+        say(scoring + tr("Put back the values of the last line taken back."));
 }
 
 void LogSession::exportCsv()
@@ -607,12 +645,15 @@ void LogSession::adopt(OrphanJournal& orphan, const Journal& journal)
     if (leftAlone.isEmpty()) {
         m_valuesFile = journal.valuesFile;
         m_valuesFileFor = target;
+        m_decisionsFile = journal.decisionsFile;
+        m_decisionsFileFor = target;
         reclaimFiles(journal, target);
     }
     // Loading the same track again goes on with this log instead of closing it.
     m_recoveredDataFile = journal.dataFile;
     emit openChanged(true);
     emit linesChanged();
+    emit decisionsChanged();
 
     // The lines are under this viewer's journal before the old one goes; until then the old one
     // stays, held under its lock so that no other viewer offers it.
@@ -660,6 +701,11 @@ void LogSession::reclaimFiles(const Journal& journal, const QString& document)
         files.emplace_back(
             journal.valuesFile.isEmpty() ? ValuesBesidePath(document) : journal.valuesFile, std::nullopt);
     }
+    // The decisions' file holds decisions, not lines.
+    std::vector<CandidateDecision> decisions;
+    for (const JournalDecision& d : journal.decisions)
+        decisions.push_back(d.decision);
+    const QString decisionsKey = document.isEmpty() ? QString() : OwnedPathKey(decisionsPathFor(document));
     for (const auto& [path, identity] : files) {
         if (path.isEmpty() || OwnedPathKey(path) == OwnedPathKey(document))
             continue;
@@ -668,6 +714,11 @@ void LogSession::reclaimFiles(const Journal& journal, const QString& document)
             continue; // not there: written anew
         const QByteArray bytes = file.readAll();
         const FileIdentity now = IdentityOfBytes(bytes, QFileInfo(path).lastModified());
+        if (OwnedPathKey(path) == decisionsKey) {
+            if ((identity && now.sameContent(*identity)) || CandidateDecisionsBytes(decisions) == bytes)
+                m_owned.own(path, now);
+            continue;
+        }
         const CsvLogReadResult read = ReadCsvLogBytes(bytes, path);
         const CsvLayout layout = read.error ? CsvLayout {} : CsvLayoutOf(read);
         // As the log last wrote it, or (after a crash between the journal and this file's write)

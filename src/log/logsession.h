@@ -8,6 +8,7 @@
 // window forwards clicks to it and shows what it is told; a LogWindow shows its document.
 #pragma once
 
+#include "log/candidatedecisions.h"
 #include "log/continuedlog.h"
 #include "log/csvwriter.h"
 #include "log/durablefile.h"
@@ -28,6 +29,7 @@ namespace rira {
 
 class Dialogs;
 class LogDocument;
+struct LogEntry;
 struct LogEndSource;
 struct LogEntrySource;
 struct SaveResult;
@@ -87,6 +89,25 @@ public:
     // the save fails) keeps the journal for the next start. Returns whether the log is closed.
     bool endSession();
 
+    // The candidates pass (logsession_candidates.cpp): the tracker's fixations, each scored on a
+    // sign post or rejected. A decision is in the journal before the call returns, as a logged line
+    // is, and every save writes the decisions to "<document>.candidates.csv" (candidatedecisions.h),
+    // once there is one; Continue Log reads them back from there. Undo and Redo take decisions back
+    // and put them back in the one history of the log's steps.
+    //
+    // Scores the candidate `start.candidateId`: its line is logged exactly as writeLine(start) logs
+    // it (the document's line the same, byte for byte; its values the same but for the candidate's
+    // id), ended exactly as endFixation(end) ends it, and the candidate is decided Scored on the sign
+    // post of `start.fields`, all one step of Undo. Refused (false, nothing changed, the reason in the
+    // status) when no log is open, the id is empty or already decided, no sign post is chosen, or
+    // End Fixation would refuse that end.
+    bool scoreCandidate(const LogEntrySource& start, const LogEndSource& end);
+    // Decides the candidate Rejected, one step of Undo; nothing goes into the document or its CSV.
+    // Refused (false, nothing changed) when no log is open or the id is empty or already decided.
+    bool rejectCandidate(const QString& candidateId);
+    // The decisions in the order taken (those taken back by Undo removed).
+    const std::vector<CandidateDecision>& candidateDecisions() const { return m_lines.decisions(); }
+
     // Keep CSV Beside Log (on unless turned off): every save of the log document also writes its
     // lines' values, as the export does, to "<log name>.csv" beside it (logsession_continue.cpp).
     void setKeepCsvBeside(bool on) { m_keepCsvBeside = on; }
@@ -112,6 +133,8 @@ signals:
     void status(const QString& text);
     // The log should be shown to the analyst (its first line, a recovery).
     void showRequested();
+    // The candidates' decisions changed (one taken, taken back, put back, the log opened or closed).
+    void decisionsChanged();
 
 private:
     void start(const QString& videoFile, const QString& dataFile);
@@ -121,6 +144,16 @@ private:
     void onEditedByAnalyst();
     void undoEnd();
     void redoEnd();
+    void undoDecision();
+    void redoDecision();
+    // Why End Fixation refuses `source` as the end of `entry`; "" when it does not.
+    static QString whyNoEnd(const LogEntry& entry, const LogEndSource& source);
+    // Writes the decisions to the file of the document just saved at `documentPath` (a free name
+    // beside it when that file is not the log's own); removes the log's own file when none is left.
+    // Returns why they could not be written, naming the file ("" when they were).
+    QString writeDecisions(const QString& documentPath);
+    // The decisions file of the document at `documentPath`.
+    QString decisionsPathFor(const QString& documentPath) const;
     bool reportSave(const SaveResult& result);
     // Saves the document (asking where when `elsewhere`), noting the file it leaves for the journal.
     SaveResult saveDocument(bool elsewhere = false);
@@ -172,6 +205,10 @@ private:
     QString m_valuesFile;
     QString m_valuesFileFor;
     QString m_valuesError; // why the last save's values could not be written; "" when they were
+    // The decisions' file when "<document>.candidates.csv" is not the log's own ("" for that one),
+    // and the document it was chosen for.
+    QString m_decisionsFile;
+    QString m_decisionsFileFor;
 };
 
 } // namespace rira

@@ -2,6 +2,7 @@
 // wrote goes on as the open log (see logsession.h).
 #include "log/logsession.h"
 
+#include "log/candidatedecisions.h"
 #include "log/continuedlog.h"
 #include "log/csvlogreader.h"
 #include "log/csvwriter.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <limits>
@@ -49,6 +51,26 @@ namespace {
                 return static_cast<int>(i) + 1;
         }
         return 0;
+    }
+
+    // The decisions on candidates of the log continued from `csvPath`: those of its document
+    // `document` ("" for a lone CSV: those of the document it would have had). "" when there is no
+    // such file.
+    QString continuedDecisionsPath(const QString& csvPath, const QString& document)
+    {
+        QStringList names;
+        if (!document.isEmpty()) {
+            names.append(CandidatesPathOf(document));
+        } else {
+            const QFileInfo csv(csvPath);
+            for (const char* suffix : { ".txt", ".odt" })
+                names.append(
+                    CandidatesPathOf(csv.dir().filePath(csv.completeBaseName() + QLatin1String(suffix))));
+        }
+        for (const QString& name : names)
+            if (QFileInfo::exists(name))
+                return name;
+        return {};
     }
 
     QString sameFileKey(const QString& path)
@@ -336,6 +358,16 @@ bool LogSession::continueLog(const LogContinuation& c)
                        .arg(native(beside->path), native(target));
         }
     }
+    // The decisions taken on candidates come back with the lines; a damaged file of them is refused
+    // as a damaged CSV is.
+    const QString decisionsPath = continuedDecisionsPath(c.csvPath, beside ? beside->path : QString());
+    std::vector<CandidateDecision> decisions;
+    if (!decisionsPath.isEmpty()) {
+        CandidateDecisionsReadResult readDecisions = ReadCandidateDecisionsFile(decisionsPath);
+        if (readDecisions.error)
+            return refuse(readDecisions.error->message(), closedOpenLog ? closed : unchanged);
+        decisions = std::move(readDecisions.decisions);
+    }
     if (asCopy) {
         // Another viewer goes on writing the log: this one goes on with a copy of its own.
         if (!target.isEmpty())
@@ -350,7 +382,8 @@ bool LogSession::continueLog(const LogContinuation& c)
         // From here on the log's own files: what another program does to them is seen at the next save.
         QString error;
         const bool claimed = (continuedCsv.isEmpty() || m_owned.claim(c.csvPath, &error))
-            && (target.isEmpty() || leftAlone || m_owned.claim(target, &error));
+            && (target.isEmpty() || leftAlone || m_owned.claim(target, &error))
+            && (decisionsPath.isEmpty() || leftAlone || m_owned.claim(decisionsPath, &error));
         if (!claimed) {
             m_owned.clear();
             return refuse(error, closedOpenLog ? closed : unchanged);
@@ -365,12 +398,14 @@ bool LogSession::continueLog(const LogContinuation& c)
         if (lineParagraphs[i] >= 0)
             tags.emplace_back(tag, lineParagraphs[i]);
     }
+    m_lines.setDecisions(std::move(decisions));
     m_lines.keepAll();
     m_document->RestoreDocument(paragraphs, std::numeric_limits<int>::max(), target, format, tags);
     m_open = true;
     m_continuedCsv = continuedCsv;
     emit openChanged(true);
     emit linesChanged();
+    emit decisionsChanged();
 
     writeJournal();
     const QString lines = tr("%n logged line(s)", nullptr, static_cast<int>(entries.size()));

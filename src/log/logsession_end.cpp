@@ -45,6 +45,37 @@ namespace {
 
 } // namespace
 
+QString LogSession::whyNoEnd(const LogEntry& entry, const LogEndSource& source)
+{
+    const QString name = fixationName(entry);
+    if (source.videoFile.isEmpty() || !source.frame)
+        return tr(
+            "End Fixation: no video is open, so there is no frame for the end of %1; nothing was changed.")
+            .arg(name);
+    if (entry.videoFile.isEmpty())
+        return tr("End Fixation: %1 was logged while no video was open, so it has no frame to end after; "
+                  "nothing was changed.")
+            .arg(name);
+    const std::optional<std::int64_t> start = startFrameOf(entry);
+    if (!start)
+        return tr("End Fixation: %1 was logged without a video frame (\"%2\"), so it has no frame to end "
+                  "after; nothing was changed.")
+            .arg(name, entry.videoFrame);
+    // The same video by its file name, as Continue Log tells it: a log continued on another machine
+    // names the video in the folders where it was scored.
+    if (QFileInfo(entry.videoFile).fileName() != QFileInfo(source.videoFile).fileName())
+        return tr(
+            "End Fixation: %1 was logged on the video %2, not on the one open (%3); nothing was changed.")
+            .arg(name, entry.videoFile, source.videoFile);
+    if (*source.frame < *start)
+        return tr("End Fixation: the current frame %1 lies before frame %2, where %3 starts; its end must be "
+                  "frame %2 or later. Nothing was changed.")
+            .arg(*source.frame)
+            .arg(*start)
+            .arg(name);
+    return {};
+}
+
 void LogSession::endFixation(const LogEndSource& source)
 {
     if (!m_open || m_lines.lines().empty()) {
@@ -53,38 +84,8 @@ void LogSession::endFixation(const LogEndSource& source)
     }
     const LogEntry& entry = m_lines.lines().back().entry;
     const QString name = fixationName(entry);
-    if (source.videoFile.isEmpty() || !source.frame) {
-        say(tr("End Fixation: no video is open, so there is no frame for the end of %1; nothing was changed.")
-                .arg(name));
-        return;
-    }
-    if (entry.videoFile.isEmpty()) {
-        say(tr(
-            "End Fixation: %1 was logged while no video was open, so it has no frame to end after; nothing "
-            "was changed.")
-                .arg(name));
-        return;
-    }
-    const std::optional<std::int64_t> start = startFrameOf(entry);
-    if (!start) {
-        say(tr("End Fixation: %1 was logged without a video frame (\"%2\"), so it has no frame to end after; "
-               "nothing was changed.")
-                .arg(name, entry.videoFrame));
-        return;
-    }
-    // The same video by its file name, as Continue Log tells it: a log continued on another machine
-    // names the video in the folders where it was scored.
-    if (QFileInfo(entry.videoFile).fileName() != QFileInfo(source.videoFile).fileName()) {
-        say(tr("End Fixation: %1 was logged on the video %2, not on the one open (%3); nothing was changed.")
-                .arg(name, entry.videoFile, source.videoFile));
-        return;
-    }
-    if (*source.frame < *start) {
-        say(tr("End Fixation: the current frame %1 lies before frame %2, where %3 starts; its end must be "
-               "frame %2 or later. Nothing was changed.")
-                .arg(*source.frame)
-                .arg(*start)
-                .arg(name));
+    if (const QString why = whyNoEnd(entry, source); !why.isEmpty()) {
+        say(why);
         return;
     }
     const std::optional<std::int64_t> before = entry.endFrame;

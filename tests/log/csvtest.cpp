@@ -98,13 +98,13 @@ namespace {
             const LogEntry entry = MakeLogEntry(workedSource(track, separator));
             const QStringList expected { "04 - State", "3", "243.61", "1234", "41.174467", "412", "512",
                 "12:34:56.7", "44.78539083", "92.92572017", "glance at sign", "/drives/run7.mpg",
-                "/drives/run7.DAT", "2026-07-02T14:03:05.250+01:00", "", "", "", "", "", "", "" };
+                "/drives/run7.DAT", "2026-07-02T14:03:05.250+01:00", "", "", "", "", "", "", "", "" };
             EXPECT_EQ(LogCsvCells(entry), expected);
         }
         EXPECT_EQ(LogCsvColumns().join(QLatin1Char(',')),
             "sign_post,fixation,distance_m,video_frame,video_time_s,data_line,real_line,gps_time,latitude,"
             "longitude,memo,video_file,data_file,logged_at,end_frame,end_video_time_s,end_data_line,"
-            "start_distance_m,end_distance_m,duration_s,start_speed_kmh");
+            "start_distance_m,end_distance_m,duration_s,start_speed_kmh,candidate_id");
     }
 
     // After the 14 columns of the logged line: its end, the distances and speed computed for it, and
@@ -121,7 +121,7 @@ namespace {
         ASSERT_TRUE(entry.startDistanceMetres);
         EXPECT_EQ(entry.startDistanceMetres, DistanceToPost(track, 412, posts, QStringLiteral("04")));
         EXPECT_EQ(LogCsvCells(entry).mid(14),
-            (QStringList { "", "", "", CsvNumber(entry.startDistanceMetres), "", "0.033367", "" }));
+            (QStringList { "", "", "", CsvNumber(entry.startDistanceMetres), "", "0.033367", "", "" }));
 
         entry.endFrame = 1240;
         entry.endVideoTimeSeconds = 1240 * 1001.0 / 30000.0;
@@ -130,7 +130,7 @@ namespace {
         entry.endDistanceMetres = 230.25;
         entry.startSpeedKmh = 51.2;
         EXPECT_EQ(LogCsvCells(entry).mid(14),
-            (QStringList { "1240", "41.374667", "414", "243.5", "230.25", "0.233567", "51.2" }));
+            (QStringList { "1240", "41.374667", "414", "243.5", "230.25", "0.233567", "51.2", "" }));
         entry.framePeriodSeconds.reset();
         EXPECT_EQ(LogCsvCells(entry)[19], "") << "no frame period, no duration";
     }
@@ -158,7 +158,7 @@ namespace {
         EXPECT_EQ((*read.rows)[0], LogCsvColumns());
         EXPECT_EQ((*read.rows)[1], LogCsvCells(entries[0]));
         const QStringList second = (*read.rows)[2];
-        ASSERT_EQ(second.size(), 21);
+        ASSERT_EQ(second.size(), 22);
         EXPECT_EQ(second[0], "");
         EXPECT_EQ(second[2], "");
         EXPECT_EQ(second[4], "");

@@ -25,6 +25,8 @@
 #include <deque>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rira {
@@ -185,6 +187,47 @@ namespace {
         // One of ours that someone removed holds nothing to lose.
         ASSERT_TRUE(QFile::remove(file));
         EXPECT_TRUE(third.write(file, "z").ok);
+    }
+
+    // A file this writer just wrote is not read again before the next write; whatever another
+    // program does to it in between is still seen: a change of the same size with its modification
+    // time put back, the same bytes written again, a copy renamed into its place.
+    TEST(OwnedFilesTest, AChangeThatKeepsSizeAndModificationTimeIsStillSeen)
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a.csv"));
+        const QByteArray name = QFile::encodeName(file);
+        const auto modified = [&] {
+            struct stat st { };
+            ::stat(name.constData(), &st);
+            return st.st_mtim;
+        };
+        const auto setModified = [&](const timespec& time) {
+            const timespec times[2] = { time, time };
+            return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
+        };
+        OwnedFiles owned;
+        ASSERT_TRUE(owned.write(file, "one").ok);
+        EXPECT_EQ(owned.standing(file), OwnedFiles::Standing::Ours);
+        EXPECT_TRUE(owned.write(file, "two").ok) << "unchanged since: written over";
+
+        const timespec before = modified();
+        ASSERT_TRUE(write(file, "TWO"));
+        ASSERT_TRUE(setModified(before));
+        EXPECT_EQ(owned.standing(file), OwnedFiles::Standing::ChangedSince);
+        ASSERT_TRUE(write(file, "two"));
+        ASSERT_TRUE(setModified(before));
+        EXPECT_EQ(owned.standing(file), OwnedFiles::Standing::Ours) << "the same bytes: nothing to lose";
+
+        ASSERT_TRUE(owned.write(file, "three").ok);
+        const QString copy = dir.filePath(QStringLiteral("copy.csv"));
+        ASSERT_TRUE(write(copy, "THREE"));
+        const timespec now = modified();
+        ASSERT_TRUE(::rename(QFile::encodeName(copy).constData(), name.constData()) == 0);
+        ASSERT_TRUE(setModified(now));
+        EXPECT_EQ(owned.standing(file), OwnedFiles::Standing::ChangedSince);
+        EXPECT_EQ(owned.write(file, "four").refusal, WriteRefusal::ChangedSince);
+        EXPECT_EQ(bytesOf(file), "THREE");
     }
 
     TEST(OwnedFilesTest, AFileHeldByAnotherViewerIsNotTakenUntilThatViewerLetsItGo)
@@ -502,7 +545,8 @@ namespace {
     // of odd rows. And what the journal could not hold, Continue Log refuses with the line.
     TEST_F(LogOwnership, EveryRowContinueLogAcceptsComesBackThroughTheJournalAfterACrash)
     {
-        const QByteArray head = CsvRow(LogCsvColumns());
+        // The columns before lines were scored from candidates: such a log still goes on.
+        const QByteArray head = CsvRow(LogCsvColumns().mid(0, LogCsvColumns().indexOf(QStringLiteral("candidate_id"))));
         const QByteArray v = "/videos/drive3.mpg,/tracks/drive3.DAT";
         const QByteArray rows[] = {
             // empty cells in every column but the frame and the files
