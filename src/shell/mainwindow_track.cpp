@@ -6,6 +6,7 @@
 #include "geo/signposts.h"
 #include "inputblock.h"
 #include "log/loggedname.h"
+#include "logsources.h"
 #include "log/logsession.h"
 #include "measurescontroller.h"
 #include "seams/dialogs.h"
@@ -194,17 +195,13 @@ void frmMediaViewer::onDistanceClicked()
             QStringLiteral("You must first select a Sign Post reference!"), Dialogs::Icon::None);
         return;
     }
-    const double signLat = DdmmToDegrees(m_state.dblSignLat);
-    const double signLong = DdmmToDegrees(m_state.dblSignLong);
     const auto typed = readWholeNumber(txtDataLine, tr("File Line"));
     if (!typed || m_state.intRecordCount < 1)
         return;
     const std::int32_t line = DistanceLine(*typed, m_state.intRecordCount);
     txtDataLine->setText(QString::number(line));
-    const double recordLat = DdmmToDegrees(m_state.trackTable.latitude(line));
-    const double recordLong = DdmmToDegrees(m_state.trackTable.longitude(line));
-    const double distance = GreatCircleDistance(recordLat, recordLong, signLat, signLong);
-    txtDistance->setText(fromStd(formatDistance(distance, decimalSeparator())) + QStringLiteral(" m"));
+    txtDistance->setText(
+        DistanceText(m_state.trackTable, line, m_state.dblSignLat, m_state.dblSignLong, decimalSeparator()));
 }
 
 ViewerMoves frmMediaViewer::viewerMoves()
