@@ -238,6 +238,13 @@ ViewerMoves frmMediaViewer::viewerMoves()
         return framePeriodOf(
             m_state.lngVideoFrames, [this](std::int32_t f) { return m_player.FrameTime(f); });
     };
+    moves.lineOfFrame = [this](std::int32_t frame) { return followedLine(frame); };
+    moves.shownFields = [this] {
+        return LogLineFields { lstSignPost->currentText(), txtFixation->text(), txtDistance->text(),
+            txtCurrentFrame->text(), txtDataLine->text(), txtMemo->text() };
+    };
+    moves.decimalSeparator = [this] { return decimalSeparator(); };
+    moves.followsGpsTime = [this] { return mnuFollowGpsTime && mnuFollowGpsTime->isChecked(); };
     moves.setStatus = [this](const QString& text) { setStatus(text); };
     return moves;
 }
