@@ -48,6 +48,7 @@ public:
     explicit CandidatesController(const Parts& parts);
 
     const CandidatePass& pass() const { return m_pass; }
+    const LogSession& log() const { return m_parts.log; }
     // The candidate gone to last; none before the first.
     std::optional<std::size_t> current() const { return m_current; }
 
