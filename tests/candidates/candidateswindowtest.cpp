@@ -211,6 +211,24 @@ namespace {
             EXPECT_TRUE(action->toolTip().contains(action->shortcuts().front().toString(QKeySequence::NativeText)))
                 << name;
         }
+
+        press(Qt::Key_F1);
+        auto* table = window->findChild<QTableWidget*>(QStringLiteral("tblShortcuts"));
+        ASSERT_NE(table, nullptr);
+        QStringList listed;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c)
+                cells << table->item(r, c)->text();
+            listed << cells.join(QStringLiteral(" | "));
+        }
+        for (const char* row : { "N | Next Candidate | View | outside a text box",
+                 "Shift+N | Previous Candidate | View | outside a text box",
+                 "S | Score Candidate on Suggested Post | View | outside a text box",
+                 "P | Score Candidate on Post | View | outside a text box",
+                 "X | Reject Candidate | View | outside a text box" })
+            EXPECT_TRUE(listed.contains(QString::fromLatin1(row))) << row << "\n"
+                                                                   << listed.join(QLatin1Char('\n')).toStdString();
     }
 
 } // namespace
