@@ -114,7 +114,12 @@ void CandidatesController::buildActions()
     mnuCandidates = view->addAction(tr("&Candidates"));
     mnuCandidates->setObjectName(QStringLiteral("mnuCandidates"));
     mnuCandidates->setCheckable(true);
-    connect(mnuCandidates, &QAction::toggled, m_dock, &QDockWidget::setVisible);
+    connect(mnuCandidates, &QAction::toggled, this, [this](bool on) {
+        m_dock->setVisible(on);
+        // Shown, the pass starts at its first open candidate: the first key is already a decision.
+        if (on && !m_current && m_pass.nextOpen(std::nullopt))
+            goNextOpen();
+    });
     connect(m_dock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         // Hidden by its own close button, or shown: the item says so.
         if (!m_dock->isHidden() || !visible)

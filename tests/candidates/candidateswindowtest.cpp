@@ -124,8 +124,8 @@ namespace {
         EXPECT_EQ(rows(), (QStringList { QStringLiteral("5 open"), QStringLiteral("6 open"), QStringLiteral("7 open") }));
         EXPECT_TRUE(header().startsWith(QStringLiteral("0 of 4 decided"))) << header().toStdString();
 
-        press(Qt::Key_N);
-        EXPECT_EQ(candidates()->current(), 1u); // the first candidate near a post (2 lies before the video)
+        // Shown, the panel is at the first candidate near a post (2 lies before the video).
+        EXPECT_EQ(candidates()->current(), 1u);
         EXPECT_TRUE(player.calls.contains(QStringLiteral("PlayFrames %1 30 30").arg(window->state().strVideoFile)));
         EXPECT_TRUE(control<QAction>("mnuShowGaze")->isChecked());
         press(Qt::Key_S);
@@ -158,7 +158,6 @@ namespace {
 
     TEST_F(CandidatesWindow, RejectAndScoringAreEachOneStepOfUndo)
     {
-        press(Qt::Key_N);
         press(Qt::Key_S); // 5 scored
         press(Qt::Key_X); // 6 rejected
         EXPECT_EQ(rows(),
@@ -203,7 +202,9 @@ namespace {
         memo->setFocus();
         QTest::keyClick(memo, Qt::Key_N);
         EXPECT_EQ(memo->text(), QStringLiteral("passn"));
-        EXPECT_FALSE(candidates()->current().has_value());
+        EXPECT_EQ(candidates()->current(), 1u); // where showing the panel put it
+        press(Qt::Key_N);
+        EXPECT_EQ(candidates()->current(), 2u);
         for (const char* name : { "mnuNextCandidate", "mnuPreviousCandidate", "mnuScoreCandidate",
                  "mnuScoreCandidateOnPost", "mnuRejectCandidate" }) {
             auto* action = control<QAction>(name);
