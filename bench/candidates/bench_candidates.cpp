@@ -3,6 +3,11 @@
 // suggestion is right. The analyst's part is keys only, on the picture; the figure is the keys
 // pressed per scored fixation, and how long a scoring key takes to write its line and its end and
 // move on (median).
+//
+// Then, with the real player on the 1080p H.264 bench video (the one bench_video makes and keeps in
+// its cache folder, or the file given as the first argument) and its proxy: the time from the Next
+// Candidate key to the candidate's start frame drawn (median over candidates spread over the video).
+// Without that file the second figure is left out, and the error output says so.
 #include "fakes.h"
 #include "gaze/gazedata.h"
 #include "log/logsession.h"
@@ -10,11 +15,16 @@
 #include "shell/candidatescontroller.h"
 #include "shell/gazecontroller.h"
 #include "shell/mainwindow.h"
+#include "video/ffmpegplayer.h"
+#include "video/proxybuilder.h"
+#include "video/videoview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -40,6 +50,83 @@ QByteArray track()
             + QByteArray::number(kStartLat - k * 0.0005, 'f', 5) + "," + QByteArray::number(kLon, 'f', 5)
             + ",0,0,0,0,7,11,12,13.5\r\n";
     return out;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// N pressed over candidates spread over the 1080p video: from the key to the start frame drawn.
+int benchNextShown(const QString& video)
+{
+    QTemporaryDir data;
+    QTemporaryDir proxies;
+    ProxyOptions options;
+    options.folder = proxies.path();
+    const ProxyBuild made = findOrMakeProxy(video, options);
+    if (!made.ok) {
+        std::fprintf(stderr, "no proxy of %s: %s\n", qPrintable(video), qPrintable(made.why));
+        return 1;
+    }
+    FfmpegPlayer player;
+    player.setProxyOptions(options);
+    test::ScriptedDialogs dialogs;
+    MemorySettings settings;
+    frmMediaViewer window({ player, dialogs, settings, data.path() });
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    dialogs.openAnswers.push_back(video);
+    window.findChild<QPushButton*>(QStringLiteral("cmdVideo"))->click();
+    if (!QTest::qWaitFor([&] { return player.proxyReady(); }, 60000)) {
+        std::fprintf(stderr, "the player found no proxy: %s\n", qPrintable(player.proxyProblem()));
+        return 1;
+    }
+    // Candidates a few seconds apart, each far into a group of pictures of the source.
+    GazeRecording recording;
+    recording.kind = "generated";
+    std::vector<int> starts;
+    for (int frame = 173, id = 1; frame < 3500; frame += 211, ++id) {
+        GazeFixation f;
+        f.id = id;
+        f.start = *player.FrameTime(frame);
+        f.end = *player.FrameTime(frame + 6);
+        recording.fixations.push_back(f);
+        starts.push_back(frame);
+    }
+    recording.hasExportFixations = true;
+    window.findChild<GazeController*>(QStringLiteral("gazeController"))->setRecording(recording);
+    window.findChild<QAction*>(QStringLiteral("mnuCandidates"))->trigger();
+    auto* filter = window.findChild<QComboBox*>(QStringLiteral("cboCandidateFilter"));
+    filter->setCurrentIndex(filter->findText(QStringLiteral("All"))); // no track: no suggestions
+    auto* picture = window.findChild<VideoView*>(QStringLiteral("Picture1"));
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window) || !picture)
+        return 1;
+    picture->setFocus();
+    // Showing the panel went to the first; N goes on from there.
+    if (!QTest::qWaitFor([&] { return picture->shownFrame() == starts.front(); }, 20000))
+        return 1;
+    std::vector<double> ms;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        // The exact picture of the one before first, as when the analyst looks at it.
+        const bool exact = QTest::qWaitFor([&] { return !player.showingProxy(); }, 20000);
+        Q_UNUSED(exact);
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(picture, Qt::Key_N);
+        while (picture->shownFrame() != starts[i] && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (picture->shownFrame() != starts[i]) {
+            std::fprintf(stderr, "frame %d was not shown\n", starts[i]);
+            return 1;
+        }
+        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("candidate_next_shown_median: %.2f ms\n", median(ms));
+    return 0;
 }
 } // namespace
 
@@ -108,8 +195,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scored %zu of %zu fixations\n", scored, recording.fixations.size());
         return 1;
     }
-    std::sort(ms.begin(), ms.end());
     std::printf("candidates_key_per_fixation: %.2f keys\n", static_cast<double>(keys) / static_cast<double>(scored));
-    std::printf("candidate_score_key_median: %.2f ms\n", ms[ms.size() / 2]);
-    return 0;
+    std::printf("candidate_score_key_median: %.2f ms\n", median(ms));
+    std::fflush(stdout);
+
+    const QString video = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                   : QStringLiteral(RIRA_BENCH_CACHE "/h264_1080p_3600.mp4");
+    if (!QFileInfo(video).isFile()) {
+        std::fprintf(stderr, "%s is missing (bench_video makes it): candidate_next_shown_median left out\n",
+            qPrintable(video));
+        return 0;
+    }
+    return benchNextShown(video);
 }
