@@ -21,8 +21,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -46,9 +46,9 @@ QByteArray track()
 {
     QByteArray out;
     for (int k = 1; k <= kRecords; ++k)
-        out += QByteArray::number(k + 100) + ",\"12:00:" + QByteArray::number(k).rightJustified(4, '0') + "\",3,"
-            + QByteArray::number(kStartLat - k * 0.0005, 'f', 5) + "," + QByteArray::number(kLon, 'f', 5)
-            + ",0,0,0,0,7,11,12,13.5\r\n";
+        out += QByteArray::number(k + 100) + ",\"12:00:" + QByteArray::number(k).rightJustified(4, '0')
+            + "\",3," + QByteArray::number(kStartLat - k * 0.0005, 'f', 5) + ","
+            + QByteArray::number(kLon, 'f', 5) + ",0,0,0,0,7,11,12,13.5\r\n";
     return out;
 }
 
@@ -132,7 +132,8 @@ int benchNextShown(const QString& video)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QTemporaryDir data;
@@ -149,7 +150,8 @@ int main(int argc, char** argv)
         f.write(bytes);
         return f.fileName();
     };
-    const auto click = [&](const char* name) { window.findChild<QPushButton*>(QString::fromLatin1(name))->click(); };
+    const auto click
+        = [&](const char* name) { window.findChild<QPushButton*>(QString::fromLatin1(name))->click(); };
 
     dialogs.openAnswers.push_back(write(QStringLiteral("drive.DAT"), track()));
     click("cmdLoadData");
@@ -171,7 +173,8 @@ int main(int argc, char** argv)
     }
     recording.hasExportFixations = true;
     window.findChild<GazeController*>(QStringLiteral("gazeController"))->setRecording(recording);
-    dialogs.saveAnswers.push_back({ dir.filePath(QStringLiteral("log.txt")), QStringLiteral("Plain text (*.txt)") });
+    dialogs.saveAnswers.push_back(
+        { dir.filePath(QStringLiteral("log.txt")), QStringLiteral("Plain text (*.txt)") });
 
     auto* candidates = window.findChild<CandidatesController*>(QStringLiteral("candidatesController"));
     window.findChild<QAction*>(QStringLiteral("mnuCandidates"))->trigger();
@@ -195,7 +198,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scored %zu of %zu fixations\n", scored, recording.fixations.size());
         return 1;
     }
-    std::printf("candidates_key_per_fixation: %.2f keys\n", static_cast<double>(keys) / static_cast<double>(scored));
+    std::printf(
+        "candidates_key_per_fixation: %.2f keys\n", static_cast<double>(keys) / static_cast<double>(scored));
     std::printf("candidate_score_key_median: %.2f ms\n", median(ms));
     std::fflush(stdout);
 

@@ -12,7 +12,10 @@
 namespace rira {
 
 namespace {
-    QString tr(const char* text) { return QCoreApplication::translate("CandidatePass", text); }
+    QString tr(const char* text)
+    {
+        return QCoreApplication::translate("CandidatePass", text);
+    }
 
     QString outsideReason(const char* which, FramePlace place, double seconds)
     {
@@ -85,7 +88,8 @@ void CandidatePass::applyDecisions(const std::vector<CandidateDecision>& decisio
     for (Candidate& c : m_candidates) {
         const auto it = last.find(c.id);
         c.state = it == last.end() ? CandidateState::Open : it->second->state;
-        c.scoredPost = it == last.end() || c.state != CandidateState::Scored ? QString() : it->second->signPost;
+        c.scoredPost
+            = it == last.end() || c.state != CandidateState::Scored ? QString() : it->second->signPost;
     }
 }
 

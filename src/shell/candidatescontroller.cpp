@@ -73,7 +73,8 @@ void CandidatesController::buildPanel()
     lblCandidates->setWordWrap(true);
     cboCandidateFilter = new QComboBox(panel);
     cboCandidateFilter->setObjectName(QStringLiteral("cboCandidateFilter"));
-    cboCandidateFilter->addItem(tr("Within 200 m of a sign post"), static_cast<int>(CandidateFilter::NearPost));
+    cboCandidateFilter->addItem(
+        tr("Within 200 m of a sign post"), static_cast<int>(CandidateFilter::NearPost));
     cboCandidateFilter->addItem(tr("Open only"), static_cast<int>(CandidateFilter::OpenOnly));
     cboCandidateFilter->addItem(tr("All"), static_cast<int>(CandidateFilter::All));
     cboCandidateFilter->setFocusPolicy(Qt::ClickFocus);
@@ -139,25 +140,24 @@ void CandidatesController::buildActions()
     };
     mnuNextCandidate = command("mnuNextCandidate", tr("&Next Candidate"), { QKeySequence(Qt::Key_N) },
         tr("Shows the next candidate's start frame"), &CandidatesController::goNext);
-    mnuPreviousCandidate = command("mnuPreviousCandidate", tr("&Previous Candidate"),
-        { QKeySequence(Qt::SHIFT | Qt::Key_N) }, tr("Shows the previous candidate's start frame"),
-        &CandidatesController::goPrevious);
-    mnuScoreCandidate = command("mnuScoreCandidate", tr("&Score Candidate on Suggested Post"),
-        { QKeySequence(Qt::Key_S) },
-        tr("Logs the candidate on its suggested post, with its end, and goes to the next open one"),
-        &CandidatesController::scoreOnSuggestion);
+    mnuPreviousCandidate
+        = command("mnuPreviousCandidate", tr("&Previous Candidate"), { QKeySequence(Qt::SHIFT | Qt::Key_N) },
+            tr("Shows the previous candidate's start frame"), &CandidatesController::goPrevious);
+    mnuScoreCandidate
+        = command("mnuScoreCandidate", tr("&Score Candidate on Suggested Post"), { QKeySequence(Qt::Key_S) },
+            tr("Logs the candidate on its suggested post, with its end, and goes to the next open one"),
+            &CandidatesController::scoreOnSuggestion);
     mnuScoreCandidateOnPost = command("mnuScoreCandidateOnPost", tr("Score Candidate on P&ost..."),
         { QKeySequence(Qt::Key_P) }, tr("Logs the candidate on the post whose number you type"),
         &CandidatesController::scoreOnTypedPost);
     mnuRejectCandidate = command("mnuRejectCandidate", tr("&Reject Candidate"), { QKeySequence(Qt::Key_X) },
         tr("Marks the candidate as no fixation on a sign post and goes to the next open one"),
         &CandidatesController::reject);
-    mnuCandidates->setToolTip(tr("The eye tracker's fixations, one by one, for scoring (%1, %2, %3, %4, %5)")
-                                  .arg(keysText(mnuNextCandidate->shortcuts()),
-                                      keysText(mnuPreviousCandidate->shortcuts()),
-                                      keysText(mnuScoreCandidate->shortcuts()),
-                                      keysText(mnuScoreCandidateOnPost->shortcuts()),
-                                      keysText(mnuRejectCandidate->shortcuts())));
+    mnuCandidates->setToolTip(
+        tr("The eye tracker's fixations, one by one, for scoring (%1, %2, %3, %4, %5)")
+            .arg(keysText(mnuNextCandidate->shortcuts()), keysText(mnuPreviousCandidate->shortcuts()),
+                keysText(mnuScoreCandidate->shortcuts()), keysText(mnuScoreCandidateOnPost->shortcuts()),
+                keysText(mnuRejectCandidate->shortcuts())));
     tblCandidates->setToolTip(mnuCandidates->toolTip());
     updateActions();
 }
@@ -197,9 +197,9 @@ void CandidatesController::rebuildIfMoved()
 void CandidatesController::rebuild()
 {
     m_inputsKey = inputsKey();
-    const std::optional<QString> currentId
-        = m_current && *m_current < m_pass.candidates().size() ? std::optional(m_pass.candidates()[*m_current].id)
-                                                             : std::nullopt;
+    const std::optional<QString> currentId = m_current && *m_current < m_pass.candidates().size()
+        ? std::optional(m_pass.candidates()[*m_current].id)
+        : std::nullopt;
     CandidateInputs inputs;
     inputs.fixations = &m_parts.gaze.fixations();
     inputs.mapping = m_parts.gaze.mapping();
@@ -208,9 +208,8 @@ void CandidatesController::rebuild()
     inputs.trackInStep = trackInStep();
     if (m_parts.moves.lineOfFrame) {
         const auto lineOfFrame = m_parts.moves.lineOfFrame;
-        inputs.recordOfFrame = [lineOfFrame](std::int64_t frame) {
-            return lineOfFrame(static_cast<std::int32_t>(frame));
-        };
+        inputs.recordOfFrame
+            = [lineOfFrame](std::int64_t frame) { return lineOfFrame(static_cast<std::int32_t>(frame)); };
     }
     m_pass.setCandidates(MakeCandidates(inputs));
     m_pass.applyDecisions(m_parts.log.candidateDecisions());
@@ -243,10 +242,11 @@ void CandidatesController::fillTable()
         const std::optional<SuggestedPost> post = c.suggestion();
         QString distance;
         if (post)
-            distance = QString::fromStdString(formatDistance(post->distanceMetres, separator)) + QStringLiteral(" m");
+            distance = QString::fromStdString(formatDistance(post->distanceMetres, separator))
+                + QStringLiteral(" m");
         const QString cells[ColumnCount] = { c.id, frameText(c.startFrame), frameText(c.endFrame),
-            QStringLiteral("%1 ms").arg(qRound(c.durationSeconds * 1000.0)), post ? post->post : QStringLiteral("-"),
-            post ? distance : c.noSuggestion, stateText(c) };
+            QStringLiteral("%1 ms").arg(qRound(c.durationSeconds * 1000.0)),
+            post ? post->post : QStringLiteral("-"), post ? distance : c.noSuggestion, stateText(c) };
         for (int col = 0; col < ColumnCount; ++col) {
             auto* item = tblCandidates->item(row, col);
             if (!item) {
@@ -288,8 +288,8 @@ void CandidatesController::updateHeader()
 void CandidatesController::updateActions()
 {
     const bool any = !m_pass.candidates().empty();
-    for (QAction* a :
-        { mnuNextCandidate, mnuPreviousCandidate, mnuScoreCandidate, mnuScoreCandidateOnPost, mnuRejectCandidate })
+    for (QAction* a : { mnuNextCandidate, mnuPreviousCandidate, mnuScoreCandidate, mnuScoreCandidateOnPost,
+             mnuRejectCandidate })
         a->setEnabled(any);
 }
 
@@ -375,8 +375,9 @@ void CandidatesController::scoreOnTypedPost()
     }
     const Candidate& c = m_pass.candidates()[*m_current];
     const std::optional<SuggestedPost> post = c.suggestion();
-    const std::optional<QString> typed = m_parts.dialogs.askText(m_parts.window, tr("Score Candidate on Post"),
-        tr("Sign post number for candidate %1:").arg(c.id), post ? post->post : QString());
+    const std::optional<QString> typed
+        = m_parts.dialogs.askText(m_parts.window, tr("Score Candidate on Post"),
+            tr("Sign post number for candidate %1:").arg(c.id), post ? post->post : QString());
     if (!typed)
         return;
     QString number = typed->trimmed();
@@ -405,9 +406,9 @@ bool CandidatesController::score(const QString& listText)
     const auto dataLineAt = [&](std::int64_t frame) -> QString {
         if (!inStep)
             return shown.dataLine;
-        return QString::fromStdString(
-            recordTexts(state.trackTable, m_parts.moves.lineOfFrame(static_cast<std::int32_t>(frame)), separator)
-                .dataLine);
+        return QString::fromStdString(recordTexts(
+            state.trackTable, m_parts.moves.lineOfFrame(static_cast<std::int32_t>(frame)), separator)
+                                          .dataLine);
     };
     LogLineFields fields;
     fields.signPost = listText;

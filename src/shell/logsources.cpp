@@ -9,7 +9,8 @@
 
 namespace rira {
 
-LogEntrySource LogDataSource(const LogSourceContext& context, const LogLineFields& fields, const QDateTime& at)
+LogEntrySource LogDataSource(
+    const LogSourceContext& context, const LogLineFields& fields, const QDateTime& at)
 {
     const ViewerState& state = context.state;
     const MediaPlayer& player = context.player;
@@ -29,7 +30,8 @@ LogEntrySource LogDataSource(const LogSourceContext& context, const LogLineField
     return source;
 }
 
-LogEndSource EndFixationSource(const LogSourceContext& context, const QString& frameText, const QString& dataLine)
+LogEndSource EndFixationSource(
+    const LogSourceContext& context, const QString& frameText, const QString& dataLine)
 {
     const ViewerState& state = context.state;
     const bool videoOpen = state.lngVideoFrames > 0 && !state.strVideoFile.isEmpty();

@@ -24,11 +24,13 @@ struct LogSourceContext {
 };
 
 // Log Data's source: these control texts, the open files, the frame's time and the tables.
-LogEntrySource LogDataSource(const LogSourceContext& context, const LogLineFields& fields, const QDateTime& at);
+LogEntrySource LogDataSource(
+    const LogSourceContext& context, const LogLineFields& fields, const QDateTime& at);
 
 // End Fixation's source: the frame whose text is `frameText` (none without a video open) and the
 // data line's text.
-LogEndSource EndFixationSource(const LogSourceContext& context, const QString& frameText, const QString& dataLine);
+LogEndSource EndFixationSource(
+    const LogSourceContext& context, const QString& frameText, const QString& dataLine);
 
 // The Distance button's text, "0243.61 m": from record `line` to the post at (DDMM) `signLat`,
 // `signLong`.

@@ -138,13 +138,14 @@ void frmMediaViewer::WriteLogLine()
         txtDataLine->text(),
         txtMemo->text(),
     };
-    m_log->writeLine(LogDataSource({ m_state, m_player, decimalSeparator() }, fields, QDateTime::currentDateTime()));
+    m_log->writeLine(
+        LogDataSource({ m_state, m_player, decimalSeparator() }, fields, QDateTime::currentDateTime()));
 }
 
 void frmMediaViewer::onEndFixation()
 {
-    m_log->endFixation(
-        EndFixationSource({ m_state, m_player, decimalSeparator() }, txtCurrentFrame->text(), txtDataLine->text()));
+    m_log->endFixation(EndFixationSource(
+        { m_state, m_player, decimalSeparator() }, txtCurrentFrame->text(), txtDataLine->text()));
 }
 
 void frmMediaViewer::offerRecovery()

@@ -158,7 +158,8 @@ namespace {
         d.track.append(at(kNorth, kPost04Lon));
         d.track.append(at(kNorth - 0.01, kPost04Lon));
         d.fixations = { fixation(1, 0.0, 0.1) };
-        const std::vector<Candidate> got = d.candidates({ false, QStringLiteral("the video is not synchronized") });
+        const std::vector<Candidate> got
+            = d.candidates({ false, QStringLiteral("the video is not synchronized") });
         ASSERT_EQ(got.size(), 1u);
         EXPECT_TRUE(got[0].scorable());
         EXPECT_TRUE(got[0].suggestions.empty());
@@ -187,8 +188,8 @@ namespace {
     TEST(CandidatePass, FiltersMovesAndProgress)
     {
         CandidatePass pass;
-        pass.setCandidates({ made("a", true), made("b", false), made("c", true), made("d", true),
-            made("e", false, false) });
+        pass.setCandidates(
+            { made("a", true), made("b", false), made("c", true), made("d", true), made("e", false, false) });
         pass.applyDecisions({ decided("a", CandidateState::Scored, "04 - State"),
             decided("d", CandidateState::Scored, "04 - State"), decided("d", CandidateState::Rejected) });
         EXPECT_EQ(pass.candidates()[0].scoredPost, QStringLiteral("04 - State"));
@@ -270,8 +271,8 @@ namespace {
             { "none logged", {}, 1 },
             { "others' posts do not count", { logged("17 - T3", "5") }, 1 },
             { "highest, not last", { logged("04 - State", "3"), logged("04 - State", "1") }, 4 },
-            { "a fixation box text that is no number", { logged("04 - State", "x"), logged("04 - State", "2") },
-                3 },
+            { "a fixation box text that is no number",
+                { logged("04 - State", "x"), logged("04 - State", "2") }, 3 },
             { "kept within the box's range", { logged("04 - State", "10") }, 10 },
         };
         for (const Case& c : cases)

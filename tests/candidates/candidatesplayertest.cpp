@@ -22,7 +22,8 @@ namespace {
     protected:
         std::int64_t pictureFrame() const
         {
-            return readFrameNumber(control("Picture1")->grab().toImage().convertToFormat(QImage::Format_RGB32));
+            return readFrameNumber(
+                control("Picture1")->grab().toImage().convertToFormat(QImage::Format_RGB32));
         }
         void press(QKeyCombination key)
         {

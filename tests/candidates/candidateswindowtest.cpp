@@ -58,7 +58,8 @@ namespace {
             r.kind = "test export";
             r.path = dir.filePath(QStringLiteral("export")).toStdString();
             for (const Fixation& f : kNear)
-                r.fixations.push_back(fixation(f.id, *player.FrameTime(f.startFrame), *player.FrameTime(f.endFrame)));
+                r.fixations.push_back(
+                    fixation(f.id, *player.FrameTime(f.startFrame), *player.FrameTime(f.endFrame)));
             r.fixations.push_back(fixation(8, *player.FrameTime(1080), *player.FrameTime(1090)));
             r.fixations.insert(r.fixations.begin(), fixation(2, -1.0, -0.5));
             r.hasExportFixations = true;
@@ -75,7 +76,10 @@ namespace {
             f.end = end;
             return f;
         }
-        GazeController* gaze() const { return window->findChild<GazeController*>(QStringLiteral("gazeController")); }
+        GazeController* gaze() const
+        {
+            return window->findChild<GazeController*>(QStringLiteral("gazeController"));
+        }
         CandidatesController* candidates() const
         {
             return window->findChild<CandidatesController*>(QStringLiteral("candidatesController"));
@@ -121,17 +125,20 @@ namespace {
 
     TEST_F(CandidatesWindow, APassByKeysWritesWhatLogDataAndEndFixationWriteByHand)
     {
-        EXPECT_EQ(rows(), (QStringList { QStringLiteral("5 open"), QStringLiteral("6 open"), QStringLiteral("7 open") }));
+        EXPECT_EQ(rows(),
+            (QStringList { QStringLiteral("5 open"), QStringLiteral("6 open"), QStringLiteral("7 open") }));
         EXPECT_TRUE(header().startsWith(QStringLiteral("0 of 4 decided"))) << header().toStdString();
 
         // Shown, the panel is at the first candidate near a post (2 lies before the video).
         EXPECT_EQ(candidates()->current(), 1u);
-        EXPECT_TRUE(player.calls.contains(QStringLiteral("PlayFrames %1 30 30").arg(window->state().strVideoFile)));
+        EXPECT_TRUE(
+            player.calls.contains(QStringLiteral("PlayFrames %1 30 30").arg(window->state().strVideoFile)));
         EXPECT_TRUE(control<QAction>("mnuShowGaze")->isChecked());
         press(Qt::Key_S);
         press(Qt::Key_S);
         press(Qt::Key_S);
-        ASSERT_EQ(dataLines().size(), 3) << status().toStdString() << rows().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(dataLines().size(), 3)
+            << status().toStdString() << rows().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(rows(),
             (QStringList { QStringLiteral("5 scored on 04"), QStringLiteral("6 scored on 04"),
                 QStringLiteral("7 scored on 04") }));
@@ -148,8 +155,10 @@ namespace {
         const std::vector<LogEntry> all = session().loggedLines().entries();
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(lines[i], lines[i + 3]) << i;
-            EXPECT_TRUE(lines[i].startsWith(QStringLiteral("04   %1").arg(numbers[i]))) << lines[i].toStdString();
-            EXPECT_EQ(EndOf(all[static_cast<std::size_t>(i)]), EndOf(all[static_cast<std::size_t>(i + 3)])) << i;
+            EXPECT_TRUE(lines[i].startsWith(QStringLiteral("04   %1").arg(numbers[i])))
+                << lines[i].toStdString();
+            EXPECT_EQ(EndOf(all[static_cast<std::size_t>(i)]), EndOf(all[static_cast<std::size_t>(i + 3)]))
+                << i;
             EXPECT_EQ(all[static_cast<std::size_t>(i)].endFrame, kNear[i].endFrame);
             EXPECT_EQ(all[static_cast<std::size_t>(i)].candidateId, QString::number(kNear[i].id));
         }
@@ -161,13 +170,15 @@ namespace {
         press(Qt::Key_S); // 5 scored
         press(Qt::Key_X); // 6 rejected
         EXPECT_EQ(rows(),
-            (QStringList { QStringLiteral("5 scored on 04"), QStringLiteral("6 rejected"), QStringLiteral("7 open") }));
+            (QStringList {
+                QStringLiteral("5 scored on 04"), QStringLiteral("6 rejected"), QStringLiteral("7 open") }));
         EXPECT_EQ(candidates()->current(), 3u); // on to 7
         EXPECT_EQ(dataLines().size(), 1);
 
         press(QKeyCombination(Qt::CTRL, Qt::Key_Z)); // the rejection
         EXPECT_EQ(rows(),
-            (QStringList { QStringLiteral("5 scored on 04"), QStringLiteral("6 open"), QStringLiteral("7 open") }));
+            (QStringList {
+                QStringLiteral("5 scored on 04"), QStringLiteral("6 open"), QStringLiteral("7 open") }));
         EXPECT_EQ(dataLines().size(), 1);
         press(QKeyCombination(Qt::CTRL, Qt::Key_Z)); // the scoring: its line and its end together
         EXPECT_EQ(dataLines().size(), 0);
@@ -184,7 +195,8 @@ namespace {
         dialogs.textAnswers.push_back(QStringLiteral("17"));
         press(Qt::Key_P);
         ASSERT_EQ(dataLines().size(), 2);
-        EXPECT_TRUE(dataLines().back().startsWith(QStringLiteral("17   1"))) << dataLines().back().toStdString();
+        EXPECT_TRUE(dataLines().back().startsWith(QStringLiteral("17   1")))
+            << dataLines().back().toStdString();
         EXPECT_EQ(rows().at(1), QStringLiteral("6 scored on 17"));
 
         // All: the one behind the car and the one before the video are listed too.
@@ -209,7 +221,8 @@ namespace {
                  "mnuScoreCandidateOnPost", "mnuRejectCandidate" }) {
             auto* action = control<QAction>(name);
             EXPECT_FALSE(action->shortcuts().isEmpty()) << name;
-            EXPECT_TRUE(action->toolTip().contains(action->shortcuts().front().toString(QKeySequence::NativeText)))
+            EXPECT_TRUE(
+                action->toolTip().contains(action->shortcuts().front().toString(QKeySequence::NativeText)))
                 << name;
         }
 
@@ -228,8 +241,9 @@ namespace {
                  "S | Score Candidate on Suggested Post | View | outside a text box",
                  "P | Score Candidate on Post | View | outside a text box",
                  "X | Reject Candidate | View | outside a text box" })
-            EXPECT_TRUE(listed.contains(QString::fromLatin1(row))) << row << "\n"
-                                                                   << listed.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(listed.contains(QString::fromLatin1(row)))
+                << row << "\n"
+                << listed.join(QLatin1Char('\n')).toStdString();
     }
 
 } // namespace
