@@ -62,9 +62,9 @@ double median(std::vector<double> v)
 int benchNextShown(const QString& video)
 {
     QTemporaryDir data;
-    QTemporaryDir proxies;
+    // Kept beside the video between runs: making it takes minutes.
     ProxyOptions options;
-    options.folder = proxies.path();
+    options.folder = QFileInfo(video).absolutePath() + QStringLiteral("/candidates-proxies");
     const ProxyBuild made = findOrMakeProxy(video, options);
     if (!made.ok) {
         std::fprintf(stderr, "no proxy of %s: %s\n", qPrintable(video), qPrintable(made.why));
@@ -76,8 +76,10 @@ int benchNextShown(const QString& video)
     MemorySettings settings;
     frmMediaViewer window({ player, dialogs, settings, data.path() });
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was not shown\n");
         return 1;
+    }
     dialogs.openAnswers.push_back(video);
     window.findChild<QPushButton*>(QStringLiteral("cmdVideo"))->click();
     if (!QTest::qWaitFor([&] { return player.proxyReady(); }, 60000)) {
@@ -103,12 +105,19 @@ int benchNextShown(const QString& video)
     filter->setCurrentIndex(filter->findText(QStringLiteral("All"))); // no track: no suggestions
     auto* picture = window.findChild<VideoView*>(QStringLiteral("Picture1"));
     window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window) || !picture)
+    if (!QTest::qWaitForWindowActive(&window) || !picture) {
+        std::fprintf(stderr, "the window did not become active\n");
         return 1;
+    }
     picture->setFocus();
-    // Showing the panel went to the first; N goes on from there.
-    if (!QTest::qWaitFor([&] { return picture->shownFrame() == starts.front(); }, 20000))
+    // Without a track no candidate is near a post, so showing the panel went nowhere: N goes to the
+    // first of All.
+    QTest::keyClick(picture, Qt::Key_N);
+    if (!QTest::qWaitFor([&] { return picture->shownFrame() == starts.front(); }, 20000)) {
+        std::fprintf(stderr, "the first candidate's frame %d was not shown (%lld is)\n", starts.front(),
+            static_cast<long long>(picture->shownFrame()));
         return 1;
+    }
     std::vector<double> ms;
     for (std::size_t i = 1; i < starts.size(); ++i) {
         // The exact picture of the one before first, as when the analyst looks at it.
