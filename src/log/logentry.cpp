@@ -46,7 +46,6 @@ LogEntry MakeLogEntry(const LogEntrySource& source)
     entry.memo = f.memo;
     entry.videoFile = source.videoFile;
     entry.dataFile = source.dataFile;
-    entry.candidateId = source.candidateId;
     entry.loggedAt = source.loggedAt;
 
     const std::optional<std::int32_t> line = recordOf(source.track, f.dataLine, source.decimalSeparator);

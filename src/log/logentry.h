@@ -46,7 +46,6 @@ struct LogEntry {
     std::optional<double> endVideoTimeSeconds;
     std::optional<std::int32_t> endDataLine;
     std::optional<double> endDistanceMetres;
-    QString candidateId; // the fixation candidate the line scores; "" when logged by hand
 
     friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
@@ -62,7 +61,6 @@ struct LogEntrySource {
     QDateTime loggedAt;
     const SignPostTable* signPosts = nullptr; // for the distance to the post; none: no distance
     std::optional<double> framePeriodSeconds; // of the open video
-    QString candidateId; // the fixation candidate scored; "" for Log Data
 };
 
 // The end of a fixation as End Fixation sets it: every part empty while the line has none.

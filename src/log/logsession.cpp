@@ -276,8 +276,6 @@ void LogSession::finish()
     m_document->QuitServer();
     m_open = false;
     m_lines.clear();
-    m_candidateSteps.clear();
-    m_candidateRedo.clear();
     m_recoveredDataFile.clear();
     m_saved.reset();
     m_continuedCsv.clear();
@@ -382,10 +380,6 @@ void LogSession::onEditedByAnalyst()
 
 void LogSession::undo()
 {
-    if (candidateUndoIsNext()) {
-        undoCandidate();
-        return;
-    }
     if (!canUndo()) {
         if (m_open && m_lines.keptLines() > 0)
             say(tr("No line logged since the log was continued; the %n line(s) it was continued with stay.",
@@ -422,10 +416,6 @@ void LogSession::undo()
 
 void LogSession::redo()
 {
-    if (candidateRedoIsNext()) {
-        redoCandidate();
-        return;
-    }
     if (!canRedo())
         return;
     if (m_lines.redoIsEnd()) {

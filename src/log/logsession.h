@@ -8,7 +8,6 @@
 // window forwards clicks to it and shows what it is told; a LogWindow shows its document.
 #pragma once
 
-#include "log/candidatedecisions.h"
 #include "log/continuedlog.h"
 #include "log/csvwriter.h"
 #include "log/durablefile.h"
@@ -45,8 +44,8 @@ public:
     // The log's document (always the same object; empty while no log is open).
     LogDocument& document() const { return *m_document; }
     const LoggedLines& loggedLines() const { return m_lines; }
-    bool canUndo() const { return (m_open && m_lines.canUndo()) || candidateUndoIsNext(); }
-    bool canRedo() const { return (m_open && m_lines.canRedo()) || candidateRedoIsNext(); }
+    bool canUndo() const { return m_open && m_lines.canUndo(); }
+    bool canRedo() const { return m_open && m_lines.canRedo(); }
     // Every logged line is in the journal on disk.
     bool isSafe() const { return m_safe; }
     // This viewer's journal; "" while none is written.
@@ -102,17 +101,7 @@ public:
     // the log was continued.
     bool continueLog(const LogContinuation& continuation);
 
-    // A fixation candidate scored: its line and its end, one step of Undo / Redo; records it Scored
-    // on the start's sign post. Returns whether both were written.
-    bool scoreCandidate(const LogEntrySource& start, const LogEndSource& end);
-    // A fixation candidate rejected, one step of Undo / Redo.
-    bool rejectCandidate(const QString& candidateId);
-    // The decisions in force, in the order they were made.
-    const std::vector<CandidateDecision>& candidateDecisions() const { return m_decisions; }
-
 signals:
-    // The candidates' decisions changed (one made, taken back, put back).
-    void decisionsChanged();
     // The log was opened (first line or recovery) or closed.
     void openChanged(bool open);
     // The logged lines changed (a line logged, taken back, put back, the log opened or closed).
@@ -125,25 +114,6 @@ signals:
     void showRequested();
 
 private:
-    // The state of the line history a candidate step was made on, to tell whether it is the next
-    // step Undo or Redo takes (logsession_candidates.cpp).
-    struct HistoryMark {
-        std::size_t lines = 0;
-        std::size_t ends = 0;
-        friend bool operator==(const HistoryMark&, const HistoryMark&) = default;
-    };
-    struct CandidateStep {
-        CandidateDecision decision;
-        bool scored = false;
-        HistoryMark before;
-        HistoryMark after;
-    };
-    HistoryMark historyMark() const;
-    bool candidateUndoIsNext() const;
-    bool candidateRedoIsNext() const;
-    void undoCandidate();
-    void redoCandidate();
-
     void start(const QString& videoFile, const QString& dataFile);
     void finish();
     bool writeJournal();
@@ -202,9 +172,6 @@ private:
     QString m_valuesFile;
     QString m_valuesFileFor;
     QString m_valuesError; // why the last save's values could not be written; "" when they were
-    std::vector<CandidateDecision> m_decisions;
-    std::vector<CandidateStep> m_candidateSteps;
-    std::vector<CandidateStep> m_candidateRedo;
 };
 
 } // namespace rira
