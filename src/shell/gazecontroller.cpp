@@ -264,6 +264,7 @@ void GazeController::closeRecording()
     updateActions();
     updateStatus();
     m_overlay->update();
+    emit dataChanged();
 }
 
 QString GazeController::offsetKey() const
@@ -427,8 +428,10 @@ void GazeController::onTypeOffset()
 void GazeController::rebuildMapping()
 {
     m_mapping.reset();
-    if (!m_recording)
+    if (!m_recording) {
+        emit dataChanged();
         return;
+    }
     GazeMappingSettings settings;
     settings.offsetMs = m_offsetMs;
     settings.videoName = m_videoPath.toStdString();
@@ -446,6 +449,7 @@ void GazeController::rebuildMapping()
         }
     }
     m_mapping.emplace(*m_recording, settings);
+    emit dataChanged();
 }
 
 void GazeController::setOffsetMs(double ms)
@@ -461,12 +465,12 @@ void GazeController::setOffsetMs(double ms)
 
 void GazeController::updateFixations()
 {
-    if (!m_recording) {
+    if (!m_recording)
         m_fixations.clear();
-        return;
-    }
-    m_fixations = m_recording->hasExportFixations ? m_recording->fixations
-                                                  : DetectFixations(m_recording->samples, m_detection);
+    else
+        m_fixations = m_recording->hasExportFixations ? m_recording->fixations
+                                                      : DetectFixations(m_recording->samples, m_detection);
+    emit dataChanged();
 }
 
 void GazeController::updateActions()

@@ -68,10 +68,17 @@ public:
     double offsetMs() const { return m_offsetMs; }
     const std::vector<GazeFixation>& fixations() const { return m_fixations; }
     const FixationDetectionSettings& detectionSettings() const { return m_detection; }
+    // The recording's times on the open video's frames; none while no recording is open.
+    const GazeFrameMapping* mapping() const { return m_mapping ? &*m_mapping : nullptr; }
     // The gaze of the frame the picture shows now (nothing shown: empty).
     GazeAtFrame gazeShown() const;
     // The status bar's gaze text for the frame shown ("" while the gaze is not shown).
     QString statusText() const;
+
+signals:
+    // The recording, its fixations or its mapping onto the frames changed (opened, closed, detected
+    // again, another offset).
+    void dataChanged();
 
 private:
     void buildActions();

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "appicon.h"
+#include "candidatescontroller.h"
 #include "folderdialogs.h"
 #include "gazecontroller.h"
 #include "log/logdocument.h"
@@ -93,7 +94,10 @@ frmMediaViewer::frmMediaViewer(const ViewerServices& services, QWidget* parent)
     buildKeys();
     buildComforts();
     // The eye tracker's data: menus, key, status line and the gaze over the picture.
-    new GazeController({ this, Picture1, mnuFile, mnuShowLog, mnuView, m_player, m_dialogs, m_settings });
+    auto* gaze = new GazeController(
+        { this, Picture1, mnuFile, mnuShowLog, mnuView, m_player, m_dialogs, m_settings });
+    // The candidates pass: the gaze's fixations scored one by one (View > Candidates).
+    new CandidatesController({ this, mnuView, m_dialogs, m_state, m_player, *m_log, *gaze, viewerMoves() });
     loadStep();
 }
 

@@ -9,6 +9,7 @@
 #include "log/loggedname.h"
 #include "log/logline.h"
 #include "log/logsession.h"
+#include "logsources.h"
 #include "logwindow.h"
 #include "measurescontroller.h"
 #include "textread.h"
@@ -137,34 +138,14 @@ void frmMediaViewer::WriteLogLine()
         txtDataLine->text(),
         txtMemo->text(),
     };
-    const auto frame = readInt32(fields.videoFrame, decimalSeparator());
-    m_log->writeLine({
-        fields,
-        // A file opened through a stand-in link is logged under its own name.
-        LoggedFileName(m_state.strVideoFile),
-        LoggedFileName(m_state.strDataFile),
-        frame ? m_player.FrameTime(*frame) : std::nullopt,
-        &m_state.trackTable,
-        decimalSeparator(),
-        QDateTime::currentDateTime(),
-        &m_state.signPostTable,
-        framePeriodOf(m_state.lngVideoFrames, [this](std::int32_t f) { return m_player.FrameTime(f); }),
-    });
+    m_log->writeLine(
+        LogDataSource({ m_state, m_player, decimalSeparator() }, fields, QDateTime::currentDateTime()));
 }
 
 void frmMediaViewer::onEndFixation()
 {
-    const bool videoOpen = m_state.lngVideoFrames > 0 && !m_state.strVideoFile.isEmpty();
-    const auto frame = videoOpen ? readInt32(txtCurrentFrame->text(), decimalSeparator()) : std::nullopt;
-    m_log->endFixation({
-        videoOpen ? LoggedFileName(m_state.strVideoFile) : QString(),
-        frame,
-        frame ? m_player.FrameTime(*frame) : std::nullopt,
-        txtDataLine->text(),
-        &m_state.trackTable,
-        &m_state.signPostTable,
-        decimalSeparator(),
-    });
+    m_log->endFixation(EndFixationSource(
+        { m_state, m_player, decimalSeparator() }, txtCurrentFrame->text(), txtDataLine->text()));
 }
 
 void frmMediaViewer::offerRecovery()

@@ -7,6 +7,7 @@
 #include "inputblock.h"
 #include "log/loggedname.h"
 #include "log/logsession.h"
+#include "logsources.h"
 #include "measurescontroller.h"
 #include "seams/dialogs.h"
 #include "sync/follow.h"
@@ -194,17 +195,13 @@ void frmMediaViewer::onDistanceClicked()
             QStringLiteral("You must first select a Sign Post reference!"), Dialogs::Icon::None);
         return;
     }
-    const double signLat = DdmmToDegrees(m_state.dblSignLat);
-    const double signLong = DdmmToDegrees(m_state.dblSignLong);
     const auto typed = readWholeNumber(txtDataLine, tr("File Line"));
     if (!typed || m_state.intRecordCount < 1)
         return;
     const std::int32_t line = DistanceLine(*typed, m_state.intRecordCount);
     txtDataLine->setText(QString::number(line));
-    const double recordLat = DdmmToDegrees(m_state.trackTable.latitude(line));
-    const double recordLong = DdmmToDegrees(m_state.trackTable.longitude(line));
-    const double distance = GreatCircleDistance(recordLat, recordLong, signLat, signLong);
-    txtDistance->setText(fromStd(formatDistance(distance, decimalSeparator())) + QStringLiteral(" m"));
+    txtDistance->setText(
+        DistanceText(m_state.trackTable, line, m_state.dblSignLat, m_state.dblSignLong, decimalSeparator()));
 }
 
 ViewerMoves frmMediaViewer::viewerMoves()
@@ -241,6 +238,13 @@ ViewerMoves frmMediaViewer::viewerMoves()
         return framePeriodOf(
             m_state.lngVideoFrames, [this](std::int32_t f) { return m_player.FrameTime(f); });
     };
+    moves.lineOfFrame = [this](std::int32_t frame) { return followedLine(frame); };
+    moves.shownFields = [this] {
+        return LogLineFields { lstSignPost->currentText(), txtFixation->text(), txtDistance->text(),
+            txtCurrentFrame->text(), txtDataLine->text(), txtMemo->text() };
+    };
+    moves.decimalSeparator = [this] { return decimalSeparator(); };
+    moves.followsGpsTime = [this] { return mnuFollowGpsTime && mnuFollowGpsTime->isChecked(); };
     moves.setStatus = [this](const QString& text) { setStatus(text); };
     return moves;
 }

@@ -3,6 +3,9 @@
 // panel never reaches into the window's controls.
 #pragma once
 
+#include "log/logline.h"
+#include "track/numbertext.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -27,6 +30,15 @@ struct ViewerMoves {
     std::function<std::optional<std::int32_t>(std::int32_t line)> frameOfLine;
     // Seconds per frame of the open video; none without one.
     std::function<std::optional<double>()> framePeriod;
+    // The record shown with `frame` as the video follows the track now (by one record per 3 frames or
+    // by the GPS clock); meaningful while Sync is on.
+    std::function<std::int32_t(std::int32_t frame)> lineOfFrame;
+    // The texts of the six controls a log line is made of, as Log Data reads them.
+    std::function<LogLineFields()> shownFields;
+    // The decimal separator the window shows numbers with.
+    std::function<DecimalSeparator()> decimalSeparator;
+    // Whether the shown record follows the video by the GPS clock.
+    std::function<bool()> followsGpsTime;
     // A line in the window's status area.
     std::function<void(const QString& text)> setStatus;
 };
