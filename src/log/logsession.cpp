@@ -165,21 +165,25 @@ void LogSession::writeLine(const LogEntrySource& source)
     m_document->InsertLoggedLine(line, tag);
     m_document->AdvanceParagraph();
     // The journal first: from here on the line survives a crash, whatever the saves below do.
-    if (started) {
-        QString journalStatus;
-        const QMetaObject::Connection heard = connect(
-            this, &LogSession::status, this, [&journalStatus](const QString& text) { journalStatus = text; });
-        const bool journaled = writeJournal();
-        disconnect(heard);
-        if (reportSave(saveDocument()))
-            writeJournal(); // now naming the file
-        else if (!journaled)
-            say(journalStatus); // in no file and no journal: the most important thing to say
-        emit showRequested();
-    } else {
+    if (started)
+        persistFirstChange();
+    else
         persistChange();
-    }
     emit linesChanged();
+}
+
+void LogSession::persistFirstChange()
+{
+    QString journalStatus;
+    const QMetaObject::Connection heard = connect(
+        this, &LogSession::status, this, [&journalStatus](const QString& text) { journalStatus = text; });
+    const bool journaled = writeJournal();
+    disconnect(heard);
+    if (reportSave(saveDocument()))
+        writeJournal(); // now naming the file
+    else if (!journaled)
+        say(journalStatus); // in no file and no journal: the most important thing to say
+    emit showRequested();
 }
 
 SaveResult LogSession::saveDocument(bool elsewhere)

@@ -98,13 +98,15 @@ public:
     // Scores the candidate `start.candidateId`: its line is logged exactly as writeLine(start) logs
     // it (the document's line the same, byte for byte; its values the same but for the candidate's
     // id), ended exactly as endFixation(end) ends it, and the candidate is decided Scored on the sign
-    // post of `start.fields`, all one step of Undo. Refused (false, nothing changed, the reason in the
-    // status) when no log is open, the id is empty or already decided, no sign post is chosen, or
-    // End Fixation would refuse that end.
+    // post of `start.fields`, all one step of Undo. With no log open, it opens one first, as the first
+    // Log Data does. Refused (false, nothing changed, the reason in the status) when the id is empty
+    // or already decided, no sign post is chosen, or End Fixation would refuse that end.
     bool scoreCandidate(const LogEntrySource& start, const LogEndSource& end);
     // Decides the candidate Rejected, one step of Undo; nothing goes into the document or its CSV.
-    // Refused (false, nothing changed) when no log is open or the id is empty or already decided.
-    bool rejectCandidate(const QString& candidateId);
+    // Refused (false, nothing changed) when the id is empty or already decided.
+    // With no log open, the first decision opens one for `videoFile` and `dataFile`, as the first
+    // Log Data does (a scoring opens it for its own line's files).
+    bool rejectCandidate(const QString& candidateId, const QString& videoFile = {}, const QString& dataFile = {});
     // The decisions in the order taken (those taken back by Undo removed).
     const std::vector<CandidateDecision>& candidateDecisions() const { return m_lines.decisions(); }
 
@@ -141,6 +143,9 @@ private:
     void finish();
     bool writeJournal();
     void persistChange();
+    // The journal and the first save of a log just opened (asking where to save it), as the first
+    // Log Data makes them.
+    void persistFirstChange();
     void onEditedByAnalyst();
     void undoEnd();
     void redoEnd();

@@ -30,8 +30,6 @@ bool LogSession::scoreCandidate(const LogEntrySource& start, const LogEndSource&
         say(tr("The candidate %1 was not scored: %2").arg(id, why));
         return false;
     };
-    if (!m_open)
-        return refuse(tr("no fixation log is open; nothing was changed."));
     if (id.isEmpty())
         return refuse(tr("it has no id; nothing was changed."));
     if (m_lines.isDecided(id))
@@ -45,13 +43,19 @@ bool LogSession::scoreCandidate(const LogEntrySource& start, const LogEndSource&
     const LogEnd ended = MakeLogEnd(entry, end);
     // The line and its end exactly as Log Data and End Fixation would have made them.
     const QString line = ComposeDocumentLine(start.fields);
+    const bool started = !m_open;
+    if (started)
+        this->start(start.videoFile, start.dataFile);
     const CandidateDecision decision { id, CandidateState::Scored, post,
         start.loggedAt.isValid() ? start.loggedAt : QDateTime::currentDateTime() };
     const int tag = m_lines.addScoring(std::move(entry), line.chopped(1), ended, decision);
     m_document->InsertLoggedLine(line, tag);
     m_document->AdvanceParagraph();
-    // The journal first (persistChange), as for every logged line.
-    persistChange();
+    // The journal first, as for every logged line.
+    if (started)
+        persistFirstChange();
+    else
+        persistChange();
     say(tr("The candidate %1 is scored on sign post %2, frames %3 to %4.")
             .arg(id, post, start.fields.videoFrame.trimmed())
             .arg(ended.frame ? QString::number(*ended.frame) : QString()));
@@ -60,20 +64,24 @@ bool LogSession::scoreCandidate(const LogEntrySource& start, const LogEndSource&
     return true;
 }
 
-bool LogSession::rejectCandidate(const QString& candidateId)
+bool LogSession::rejectCandidate(const QString& candidateId, const QString& videoFile, const QString& dataFile)
 {
     const auto refuse = [this, &candidateId](const QString& why) {
         say(tr("The candidate %1 was not rejected: %2").arg(candidateId, why));
         return false;
     };
-    if (!m_open)
-        return refuse(tr("no fixation log is open; nothing was changed."));
     if (candidateId.isEmpty())
         return refuse(tr("it has no id; nothing was changed."));
-    if (m_lines.isDecided(candidateId))
+    if (m_open && m_lines.isDecided(candidateId))
         return refuse(tr("it is decided already; nothing was changed."));
+    const bool started = !m_open;
+    if (started)
+        start(videoFile, dataFile);
     m_lines.addDecision({ candidateId, CandidateState::Rejected, {}, QDateTime::currentDateTime() });
-    persistChange();
+    if (started)
+        persistFirstChange();
+    else
+        persistChange();
     say(tr("The candidate %1 is rejected.").arg(candidateId));
     emit decisionsChanged();
     return true;

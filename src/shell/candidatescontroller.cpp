@@ -2,6 +2,7 @@
 
 #include "gazecontroller.h"
 #include "keytext.h"
+#include "log/loggedname.h"
 #include "log/logsession.h"
 #include "logsources.h"
 #include "seams/dialogs.h"
@@ -444,7 +445,9 @@ void CandidatesController::reject()
         return;
     }
     const QString id = m_pass.candidates()[*m_current].id;
-    if (!m_parts.log.rejectCandidate(id))
+    // The first decision of a pass opens the log, for the files the window has open.
+    if (!m_parts.log.rejectCandidate(
+            id, LoggedFileName(m_parts.state.strVideoFile), LoggedFileName(m_parts.state.strDataFile)))
         return;
     say(tr("Candidate %1 rejected.").arg(id));
     goNextOpen();

@@ -168,11 +168,31 @@ namespace {
         byHand->close();
     }
 
+    // A pass may start the log: its first decision opens it and asks where to save it, as the first
+    // Log Data does, and the document is the one Log Data would have begun.
+    TEST_F(CandidatesTest, TheFirstDecisionOpensTheLogAsTheFirstLogDataDoes)
+    {
+        dialogs.saveAnswers = { path(QStringLiteral("rejected first.txt")) };
+        ASSERT_TRUE(session->rejectCandidate(QStringLiteral("c0"), QStringLiteral("/mnt/run7.mpg"),
+            QStringLiteral("/mnt/run7.DAT")));
+        EXPECT_TRUE(session->isOpen());
+        EXPECT_EQ(session->loggedLines().lines().size(), 0u);
+        EXPECT_EQ(decisions().size(), 1u);
+        ASSERT_TRUE(QFile::exists(path(QStringLiteral("rejected first.txt"))));
+        session->close();
+
+        auto byHand = makeSession();
+        open(path(QStringLiteral("by hand.txt")), byHand.get());
+        dialogs.saveAnswers = { path(QStringLiteral("scored first.txt")) };
+        ASSERT_TRUE(session->scoreCandidate(sourceOf(1, QStringLiteral("c1")), endOf(1)));
+        EXPECT_EQ(decisions().size(), 1u);
+        EXPECT_EQ(session->document().paragraphs().mid(0, byHand->document().paragraphs().size() - 1),
+            byHand->document().paragraphs().mid(0, byHand->document().paragraphs().size() - 1));
+        byHand->close();
+    }
+
     TEST_F(CandidatesTest, RefusedScoringsAndRejectionsChangeNothing)
     {
-        EXPECT_FALSE(session->scoreCandidate(sourceOf(1, QStringLiteral("c1")), endOf(1))) << "no log open";
-        EXPECT_FALSE(session->rejectCandidate(QStringLiteral("c1"))) << "no log open";
-        EXPECT_FALSE(session->isOpen());
         open(path(QStringLiteral("log.txt")));
         ASSERT_TRUE(session->rejectCandidate(QStringLiteral("c1")));
         const QStringList text = session->document().paragraphs();
