@@ -374,10 +374,20 @@ void LogSession::persistChange()
     if (!m_open || m_document->filePath().isEmpty())
         return;
     const bool valuesWritten = m_valuesError.isEmpty();
+    const auto names = [this] {
+        QStringList all { m_document->filePath(), m_valuesFile };
+        for (const auto& [path, identity] : m_owned.files())
+            all << path;
+        return all;
+    };
+    const QStringList namedBefore = names();
     const SaveResult saved = saveDocument();
     if (saved.ok) {
-        if (journaled)
-            writeJournal(); // knows the file as saved
+        // The journal written above already holds this change. It is written again only when the
+        // save put a file under another name (a copy beside one changed by someone else): recovery
+        // tells a file saved just after its journal by its content, but must know where it is.
+        if (journaled && names() != namedBefore)
+            writeJournal();
         if (!m_valuesError.isEmpty())
             warnValuesNotWritten(!valuesWritten); // shown once, when they stop being written
         return;
