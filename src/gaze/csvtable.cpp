@@ -156,6 +156,14 @@ std::optional<std::int64_t> CsvTable::whole(int column)
     return r.value;
 }
 
+std::optional<std::int64_t> CsvTable::nanos(int column, int unitDigits, bool decimalComma)
+{
+    NanosRead r = ReadNanos(field(column), unitDigits, decimalComma);
+    if (!r.value)
+        fail(column, std::move(r.why));
+    return r.value;
+}
+
 void CsvTable::fail(int column, std::string reason)
 {
     if (m_error)

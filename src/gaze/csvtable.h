@@ -47,6 +47,9 @@ public:
     std::optional<double> number(int column, bool decimalComma = false);
     // The field as a whole number read exactly, or std::nullopt with the error set.
     std::optional<std::int64_t> whole(int column);
+    // The field as a time in whole nanoseconds read exactly (see ReadNanos), or std::nullopt with
+    // the error set.
+    std::optional<std::int64_t> nanos(int column, int unitDigits, bool decimalComma = false);
 
     // Sets the error at the current line and `column` (-1: the row as a whole).
     void fail(int column, std::string reason);

@@ -286,16 +286,29 @@ namespace {
 
 FieldOfView DefaultFieldOfView(std::string_view kind)
 {
+    // Each value beside the maker's document that states it, where one was found.
     if (containsNoCase(kind, "Glasses 2"))
+        // No source found: no Tobii document stating the Glasses 2 scene camera's horizontal and
+        // vertical field of view could be found; kept as it was.
         return { 82.0, 52.0 };
     if (containsNoCase(kind, "Glasses 3") || containsNoCase(kind, "Pro Lab"))
+        // No source found: no Tobii document stating the Glasses 3 scene camera's horizontal and
+        // vertical field of view could be found; kept as it was.
         return { 95.0, 63.0 };
     if (containsNoCase(kind, "Invisible"))
+        // No source found: Pupil Labs' "Data Streams" page for Invisible
+        // (docs.pupil-labs.com/invisible/explainers/data-streams) states the scene picture's size,
+        // 1088 x 1080, but no field of view was found in the makers' documentation; kept as it was.
         return { 82.0, 82.0 };
     if (containsNoCase(kind, "Neon") || containsNoCase(kind, "Pupil Cloud"))
+        // Pupil Labs, Neon documentation, "Data Streams", Scene Video: 1600 x 1200 px "with a field
+        // of view of 103°x77°" (docs.pupil-labs.com/neon/data-collection/data-streams).
         return { 103.0, 77.0 };
     if (containsNoCase(kind, "Pupil"))
+        // No source found: no Pupil Labs document stating the Core world camera's horizontal and
+        // vertical field of view (wide-angle lens, 1280 x 720) could be found; kept as it was.
         return { 99.0, 53.0 };
+    // No tracker named (a plain gaze table): no maker to ask; a middling wide scene camera.
     return { 90.0, 60.0 };
 }
 

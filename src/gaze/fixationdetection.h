@@ -52,12 +52,14 @@ struct FieldOfView {
     double yDeg = 60.0;
 };
 
-// The field of view of the scene camera of an export's kind, as the makers state it, for kinds
-// named like GazeRecording::kind (the match is on the tracker's name in the kind, case ignored):
+// The field of view of the scene camera of an export's kind, for kinds named like
+// GazeRecording::kind (the match is on the tracker's name in the kind, case ignored). Neon's is as
+// its maker states it; for the others no maker's statement could be found, and the values are kept
+// as they were (each one's source, or the want of one, is beside it in fixationdetection.cpp):
 //   Pupil Core (wide-angle world camera at 1280×720, the default)    99° × 53°
 //   Pupil Neon                                                       103° × 77°
 //   Pupil Invisible                                                   82° × 82°
-//   a Pupil Cloud export that names neither (Neon is the current one) 103° × 77°
+//   a Pupil Cloud export whose info.json names neither (Neon assumed) 103° × 77°
 //   Tobii Pro Glasses 2                                               82° × 52°
 //   Tobii Pro Glasses 3, and a Tobii Pro Lab export (mostly Glasses 3)  95° × 63°
 //   anything else (a plain gaze table)                                90° × 60°

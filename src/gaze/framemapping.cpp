@@ -70,10 +70,12 @@ GazeFrameMapping::GazeFrameMapping(const GazeRecording& recording, const GazeMap
     m_exportFrames = !recording.frameTimes.empty() && (!video || m_offsetNs == 0);
     if (m_exportFrames) {
         m_frameNs = toNanos(recording.frameTimes);
-        if (video && settings.videoFrameTimes.size() != recording.frameTimes.size())
-            m_notes.push_back("the export has " + std::to_string(recording.frameTimes.size())
+        if (video && settings.videoFrameTimes.size() != recording.frameTimes.size()) {
+            m_frameCountMismatch = "the export has " + std::to_string(recording.frameTimes.size())
                 + " frame times but " + videoName + " has " + std::to_string(settings.videoFrameTimes.size())
-                + " frames; frames are numbered by the export's frame times");
+                + " frames";
+            m_notes.push_back(*m_frameCountMismatch + "; frames are numbered by the export's frame times");
+        }
     } else {
         m_frameNs = toNanos(settings.videoFrameTimes);
         if (!recording.frameTimes.empty() && video)

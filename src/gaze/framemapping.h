@@ -60,6 +60,10 @@ public:
     bool usesExportFrames() const { return m_exportFrames; }
     // What the mapping has to say: frame counts that differ, times that need an offset.
     const std::vector<std::string>& notes() const { return m_notes; }
+    // When the export's own frame times number the frames and the video given has another frame
+    // count, the note that says so (both counts): the export is most likely of another video, and
+    // frames worked out from it are not this video's. None otherwise.
+    const std::optional<std::string>& frameCountMismatch() const { return m_frameCountMismatch; }
 
 private:
     std::int64_t videoNs(double recordingTime) const;
@@ -68,6 +72,7 @@ private:
     std::int64_t m_offsetNs = 0;
     bool m_exportFrames = false;
     std::vector<std::string> m_notes;
+    std::optional<std::string> m_frameCountMismatch;
 };
 
 // Samples whose time lies outside the video.

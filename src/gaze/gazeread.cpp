@@ -42,9 +42,31 @@ std::string SecondsText(double seconds)
     return ec == std::errc() ? std::string(text, end) : std::string("?");
 }
 
+std::string NanosText(std::int64_t ns)
+{
+    const bool negative = ns < 0;
+    // Through the unsigned magnitude: the most negative count has no positive one.
+    const std::uint64_t magnitude
+        = negative ? 0 - static_cast<std::uint64_t>(ns) : static_cast<std::uint64_t>(ns);
+    std::string text = (negative ? "-" : "") + std::to_string(magnitude / 1'000'000'000u);
+    std::string fraction = std::to_string(magnitude % 1'000'000'000u);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    return fraction.empty() ? text : text + "." + fraction;
+}
+
+double SecondsSince(std::int64_t ns, std::int64_t origin)
+{
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(ns, origin, &difference)) // times centuries apart: damage
+        return (static_cast<double>(ns) - static_cast<double>(origin)) / 1e9;
+    return static_cast<double>(difference) / 1e9;
+}
+
 std::optional<GazePictureSize> PictureSizeFor(const GazeReadOptions& options,
     const std::optional<GazePictureSize>& exportSize, const std::optional<GazePictureSize>& kindDefault,
-    const std::string& kindName, std::vector<std::string>& notes)
+    const std::string& whose, std::vector<std::string>& notes)
 {
     if (options.pixels)
         return options.pixels;
@@ -54,7 +76,7 @@ std::optional<GazePictureSize> PictureSizeFor(const GazeReadOptions& options,
         return options.videoSize;
     if (kindDefault)
         notes.push_back("positions in pixels are taken of a " + std::to_string(kindDefault->width) + " x "
-            + std::to_string(kindDefault->height) + " scene picture, the usual one of a " + kindName
+            + std::to_string(kindDefault->height) + " scene picture, the usual one of a " + whose
             + "; give the picture's size (--pixels W,H) or the video when it is another");
     return kindDefault;
 }

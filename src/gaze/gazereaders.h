@@ -41,10 +41,19 @@ GazeReadResult Refused(GazeReadError error);
 GazeReadResult Refused(const std::string& file, std::string reason);
 // "12.345678" for a time in a message.
 std::string SecondsText(double seconds);
+// "-12.5" for a time in whole nanoseconds, every digit exact.
+std::string NanosText(std::int64_t ns);
+// The time `ns` after `origin` in seconds. Exact to the nanosecond while the difference is under
+// 2^51 ns (26 days): a double holds every such count of nanoseconds divided by 10^9 closely enough
+// that the frame mapping's rounding back to whole nanoseconds gives the count again. Recordings are
+// shorter, so readers count their times from an origin of their own in whole nanoseconds and turn
+// them into seconds only here.
+double SecondsSince(std::int64_t ns, std::int64_t origin = 0);
 // The picture size for positions in pixels: the user's, else the export's own (when it has one),
-// else the video's, else `kindDefault` with a note in `notes` saying so. Null when there is none.
+// else the video's, else `kindDefault` with a note in `notes` saying so ("... taken of a W x H scene
+// picture, the usual one of a `whose`; give ..."). Null when there is none.
 std::optional<GazePictureSize> PictureSizeFor(const GazeReadOptions& options,
     const std::optional<GazePictureSize>& exportSize, const std::optional<GazePictureSize>& kindDefault,
-    const std::string& kindName, std::vector<std::string>& notes);
+    const std::string& whose, std::vector<std::string>& notes);
 
 } // namespace rira

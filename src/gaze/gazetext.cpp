@@ -81,6 +81,73 @@ NumberRead ReadNumber(std::string_view text, bool decimalComma)
     return { value, {} };
 }
 
+NanosRead ReadNanos(std::string_view text, int unitDigits, bool decimalComma)
+{
+    // The grammar and its refusals are ReadNumber's, so that both say the same of the same text.
+    const NumberRead asNumber = ReadNumber(text, decimalComma);
+    if (!asNumber.value)
+        return { std::nullopt, asNumber.why };
+    text = Trimmed(text);
+    const std::string outOfRange = "\"" + Shown(text) + "\" is out of range for a time";
+    std::size_t i = 0;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-')
+        negative = text[i++] == '-';
+    // The significant digits as one whole number and the power of ten it is to be scaled by.
+    std::string digits;
+    int scale = unitDigits;
+    bool fraction = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (!(digits.empty() && c == '0'))
+                digits += c;
+            if (fraction)
+                --scale;
+        } else if (c == '.' || (decimalComma && c == ',')) {
+            fraction = true;
+        } else {
+            break; // the exponent: ReadNumber has checked its form
+        }
+    }
+    if (i < text.size()) {
+        const std::string_view e = text.substr(i + 1);
+        int exponent = 0;
+        const std::string_view ed = !e.empty() && e.front() == '+' ? e.substr(1) : e;
+        const auto [end, ec] = std::from_chars(ed.data(), ed.data() + ed.size(), exponent);
+        if (ec != std::errc() || end != ed.data() + ed.size() || exponent > 1000 || exponent < -1000)
+            return digits.empty() ? NanosRead { 0, {} } : NanosRead { std::nullopt, outOfRange };
+        scale += exponent;
+    }
+    if (digits.empty())
+        return { 0, {} };
+    // Digits below a nanosecond: the first of them rounds.
+    bool roundUp = false;
+    if (scale < 0) {
+        const auto drop = static_cast<std::size_t>(-scale);
+        if (drop > digits.size()) {
+            digits.clear();
+        } else {
+            roundUp = digits[digits.size() - drop] >= '5';
+            digits.resize(digits.size() - drop);
+        }
+        scale = 0;
+    }
+    if (digits.size() + static_cast<std::size_t>(scale) > 19)
+        return { std::nullopt, outOfRange };
+    std::uint64_t magnitude = 0; // under 10^19 + 1: it fits
+    for (const char c : digits)
+        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+    for (int k = 0; k < scale; ++k)
+        magnitude *= 10;
+    magnitude += roundUp ? 1 : 0;
+    const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (magnitude > limit)
+        return { std::nullopt, outOfRange };
+    const auto v = static_cast<std::int64_t>(magnitude);
+    return { negative ? -v : v, {} };
+}
+
 WholeRead ReadWhole(std::string_view text)
 {
     text = Trimmed(text);

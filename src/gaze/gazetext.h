@@ -32,6 +32,18 @@ struct WholeRead {
 };
 WholeRead ReadWhole(std::string_view text);
 
+// A time written in decimal read exactly as whole nanoseconds, never through a binary fraction:
+// "1234.567891234" seconds is 1234567891234 ns to the last digit, whatever its size. `unitDigits`
+// says what the text counts: 9 for seconds, 6 for milliseconds, 3 for microseconds, 0 for
+// nanoseconds. Sign, fraction and exponent as ReadNumber takes them; digits below a nanosecond are
+// rounded to the nearest, a half away from zero. A time beyond std::int64_t's nanoseconds (292 years
+// either way) is refused as out of range.
+struct NanosRead {
+    std::optional<std::int64_t> value;
+    std::string why;
+};
+NanosRead ReadNanos(std::string_view text, int unitDigits, bool decimalComma = false);
+
 // Blanks (spaces, tabs) off both ends.
 std::string_view Trimmed(std::string_view text);
 

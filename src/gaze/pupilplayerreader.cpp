@@ -1,10 +1,12 @@
 // Pupil Player's export folder. Its times are seconds on the tracker's own clock (possibly below
-// zero); world_timestamps.csv gives the time of every frame of the exported world video (row k is
-// frame k), and the samples are put on the video's clock by the first of them. Positions are
-// normalised with the origin at the bottom left, so y is turned over. An export of part of a
-// recording numbers frames (world_index, start_frame_index) from the whole recording: export_info.csv
-// says where its range starts, and the export's frame numbers are taken back to the video's by it.
-#include "csvtable.h"
+// zero), read exactly as whole nanoseconds (a clock's seconds can have more digits than a double
+// holds) and counted from the first frame; world_timestamps.csv gives the time of every frame of the
+// exported world video (row k is frame k), and the samples are put on the video's clock by the first
+// of them. Positions are normalised with the origin at the bottom left, so y is turned over. An
+// export of part of a recording numbers frames (world_index, start_frame_index) from the whole
+// recording: export_info.csv says where its range starts, and the export's frame numbers are taken
+// back to the video's by it.
+#include "exporttimes.h"
 #include "gazereaders.h"
 
 #include <filesystem>
@@ -15,38 +17,11 @@ namespace {
 
     const std::string kKind = "Pupil Player export";
 
-    std::string inFolder(const std::string& folder, const char* name)
-    {
-        return (std::filesystem::path(folder) / name).string();
-    }
-
-    // The frame times in seconds on the tracker's clock, strictly increasing.
-    std::optional<GazeReadError> readFrameTimes(const std::string& path, std::vector<double>& times)
-    {
-        TextLines lines = TextLines::openFile(path);
-        CsvTable t(lines);
-        if (!t.readHeader(',')
-            || !t.require({ "# timestamps [seconds]" }, "Pupil Player's world_timestamps.csv"))
-            return t.error();
-        const int c = t.column("# timestamps [seconds]");
-        while (t.nextRow()) {
-            const std::optional<double> v = t.number(c);
-            if (!v)
-                break;
-            if (!times.empty() && *v <= times.back()) {
-                t.fail(c,
-                    "frame times must go forward, and " + SecondsText(*v) + " does not follow "
-                        + SecondsText(times.back()) + " on the line before");
-                break;
-            }
-            times.push_back(*v);
-        }
-        if (t.error())
-            return t.error();
-        if (times.empty())
-            return GazeReadError { path, 0, 0, {}, "holds no frame time" };
-        return std::nullopt;
-    }
+    constexpr int kMillis = 6; // digits of a nanosecond in a millisecond
+    // Seconds on the tracker's clock, as decimals.
+    constexpr TimeColumn kFrameTime { "# timestamps [seconds]", true };
+    constexpr TimeColumn kGazeTime { "gaze_timestamp", true };
+    constexpr TimeColumn kFixationStart { "start_timestamp", true };
 
     // "Frame Index Range:" of export_info.csv: "100 - 400". 0 when the file or the row is absent.
     std::optional<GazeReadError> readFirstFrame(
@@ -80,33 +55,27 @@ namespace {
         return t.error();
     }
 
-    // gaze_positions.csv's samples, times minus `origin`.
-    std::optional<GazeReadError> readGaze(
-        TextLines& lines, double origin, const GazeReadOptions& options, std::vector<GazeSample>& samples)
+    // gaze_positions.csv's samples, times minus `origin` (ns).
+    std::optional<GazeReadError> readGaze(TextLines& lines, std::int64_t origin,
+        const GazeReadOptions& options, std::vector<GazeSample>& samples)
     {
         CsvTable t(lines);
         if (!t.readHeader(',')
             || !t.require({ "gaze_timestamp", "confidence", "norm_pos_x", "norm_pos_y" },
                 "Pupil Player's gaze_positions.csv"))
             return t.error();
-        const int ts = t.column("gaze_timestamp");
+        const int ts = t.column(kGazeTime.name);
         const int conf = t.column("confidence");
         const int nx = t.column("norm_pos_x");
         const int ny = t.column("norm_pos_y");
-        double previous = 0;
+        std::optional<std::int64_t> previous;
         while (t.nextRow()) {
-            const std::optional<double> time = t.number(ts);
-            if (!time)
+            const std::optional<std::int64_t> time = ReadTime(t, ts, kGazeTime);
+            if (!time || !TimeGoesOn(t, ts, kGazeTime, *time, previous, "gaze times"))
                 break;
-            if (!samples.empty() && *time < previous) {
-                t.fail(ts,
-                    "the gaze times go back: " + SecondsText(*time) + " comes after " + SecondsText(previous)
-                        + " on the line before");
-                break;
-            }
             previous = *time;
             GazeSample s;
-            s.time = *time - origin;
+            s.time = SecondsSince(*time, origin);
             if (!t.isEmpty(conf)) {
                 s.confidence = t.number(conf);
                 if (!s.confidence)
@@ -126,8 +95,8 @@ namespace {
         return t.error();
     }
 
-    std::optional<GazeReadError> readFixations(
-        const std::string& path, double origin, std::int64_t firstFrame, std::vector<GazeFixation>& fixations)
+    std::optional<GazeReadError> readFixations(const std::string& path, std::int64_t origin,
+        std::int64_t firstFrame, std::vector<GazeFixation>& fixations)
     {
         TextLines lines = TextLines::openFile(path);
         CsvTable t(lines);
@@ -137,17 +106,18 @@ namespace {
                 "Pupil Player's fixations.csv"))
             return t.error();
         const int id = t.column("id");
-        const int start = t.column("start_timestamp");
+        const int start = t.column(kFixationStart.name);
         const int duration = t.column("duration");
         const int sf = t.column("start_frame_index");
         const int ef = t.column("end_frame_index");
         const int nx = t.column("norm_pos_x");
         const int ny = t.column("norm_pos_y");
+        std::int64_t previousStart = 0;
         while (t.nextRow()) {
             GazeFixation f;
             const std::optional<std::int64_t> i = t.whole(id);
-            const std::optional<double> s = i ? t.number(start) : std::nullopt;
-            const std::optional<double> d = s ? t.number(duration) : std::nullopt; // milliseconds
+            const std::optional<std::int64_t> s = i ? ReadTime(t, start, kFixationStart) : std::nullopt;
+            const std::optional<std::int64_t> d = s ? t.nanos(duration, kMillis) : std::nullopt;
             const std::optional<std::int64_t> a = d ? t.whole(sf) : std::nullopt;
             const std::optional<std::int64_t> b = a ? t.whole(ef) : std::nullopt;
             const std::optional<double> x = b ? t.number(nx) : std::nullopt;
@@ -165,14 +135,20 @@ namespace {
                         + std::to_string(firstFrame));
                 break;
             }
-            if (!fixations.empty() && *s - origin < fixations.back().start) {
+            std::int64_t end = 0;
+            if (__builtin_add_overflow(*s, *d, &end)) {
+                t.fail(duration, "the fixation ends beyond any time a recording has");
+                break;
+            }
+            if (!fixations.empty() && *s < previousStart) {
                 t.fail(start,
                     "the fixations go back in time: this one starts before the one on the line before");
                 break;
             }
+            previousStart = *s;
             f.id = *i;
-            f.start = *s - origin;
-            f.end = f.start + *d / 1000.0;
+            f.start = SecondsSince(*s, origin);
+            f.end = SecondsSince(end, origin);
             f.x = *x;
             f.y = 1.0 - *y;
             f.startFrame = *a - firstFrame;
@@ -190,38 +166,37 @@ GazeReadResult ReadPupilPlayerExport(const std::string& folder, const GazeReadOp
     r.kind = kKind;
     r.path = folder;
     r.timeBase = GazeTimeBase::SceneVideo;
-    const std::string world = inFolder(folder, "world_timestamps.csv");
+    const std::string world = InFolder(folder, "world_timestamps.csv");
     if (!std::filesystem::exists(world))
         return Refused(folder,
             "is a Pupil Player export without world_timestamps.csv: its gaze times cannot be tied to the "
             "video's frames");
-    std::vector<double> frames;
-    if (auto e = readFrameTimes(world, frames))
-        return Refused(*e);
-    const double origin = frames.front();
-    r.frameTimes.reserve(frames.size());
-    for (const double t : frames)
-        r.frameTimes.push_back(t - origin);
+    FrameTimes frames = ReadFrameTimes(world, kFrameTime, "Pupil Player's world_timestamps.csv");
+    if (frames.error)
+        return Refused(*frames.error);
+    const std::int64_t origin = frames.origin;
+    r.frameTimes = std::move(frames.seconds);
 
     std::int64_t last = -1;
-    if (auto e = readFirstFrame(inFolder(folder, "export_info.csv"), r.firstFrameNumber, last))
+    if (auto e = readFirstFrame(InFolder(folder, "export_info.csv"), r.firstFrameNumber, last))
         return Refused(*e);
-    if (last >= 0 && last - r.firstFrameNumber + 1 != static_cast<std::int64_t>(frames.size()))
+    if (last >= 0 && last - r.firstFrameNumber + 1 != static_cast<std::int64_t>(r.frameTimes.size()))
         r.notes.push_back("export_info.csv gives frames " + std::to_string(r.firstFrameNumber) + " - "
             + std::to_string(last) + " (" + std::to_string(last - r.firstFrameNumber + 1)
-            + " frames) but world_timestamps.csv has " + std::to_string(frames.size()) + " frame times");
+            + " frames) but world_timestamps.csv has " + std::to_string(r.frameTimes.size())
+            + " frame times");
 
-    TextLines gaze = TextLines::openFile(inFolder(folder, "gaze_positions.csv"));
+    TextLines gaze = TextLines::openFile(InFolder(folder, "gaze_positions.csv"));
     if (auto e = readGaze(gaze, origin, options, r.samples))
         return Refused(*e);
 
-    const std::string fixations = inFolder(folder, "fixations.csv");
+    const std::string fixations = InFolder(folder, "fixations.csv");
     if (std::filesystem::exists(fixations)) {
         r.hasExportFixations = true;
         if (auto e = readFixations(fixations, origin, r.firstFrameNumber, r.fixations))
             return Refused(*e);
     }
-    const std::string video = inFolder(folder, "world.mp4");
+    const std::string video = InFolder(folder, "world.mp4");
     if (std::filesystem::exists(video))
         r.sceneVideo = video;
     return { std::move(r), std::nullopt };
@@ -232,7 +207,7 @@ GazeReadResult ReadPupilGazeLines(TextLines& lines, const GazeReadOptions& optio
     GazeRecording r;
     r.kind = kKind;
     r.path = lines.name();
-    if (auto e = readGaze(lines, 0.0, options, r.samples))
+    if (auto e = readGaze(lines, 0, options, r.samples))
         return Refused(*e);
     return { std::move(r), std::nullopt };
 }

@@ -1,5 +1,7 @@
 // The single-table kinds: a Tobii Pro Lab data export and a plain gaze table. Both count time from
 // a moment of their own, not from the video's first frame, so the video is tied to them by an offset.
+// Times are read exactly as whole nanoseconds in the unit the file gives, never through a binary
+// fraction.
 //
 // Pro Lab: `Recording timestamp` in microseconds unless its name gives a unit in brackets; only rows
 // whose `Sensor` is "Eye Tracker" are samples (the others are events); gaze in pixels of the
@@ -24,23 +26,27 @@ namespace {
         return -1;
     }
 
-    // Seconds per unit of a time column, from the unit in brackets at the end of its name; 0 for
-    // a unit that is no time.
-    double secondsPerUnit(std::string_view name, double otherwise)
+    constexpr int kSeconds = 9; // digits of a nanosecond in each unit
+    constexpr int kMillis = 6;
+    constexpr int kMicros = 3;
+
+    // The digits of a nanosecond in a unit of a time column (see ReadNanos), from the unit in
+    // brackets at the end of its name; -1 for a unit that is no time.
+    int unitDigits(std::string_view name, int otherwise)
     {
         const std::size_t open = name.rfind('[');
         if (open == std::string_view::npos || !name.ends_with("]"))
             return otherwise;
         const std::string_view unit = name.substr(open + 1, name.size() - open - 2);
         if (unit == "us" || unit == "\xC2\xB5s" || unit == "\xCE\xBCs") // µ as micro sign or Greek mu
-            return 1e-6;
+            return kMicros;
         if (unit == "ms")
-            return 1e-3;
+            return kMillis;
         if (unit == "s")
-            return 1.0;
+            return kSeconds;
         if (unit == "ns")
-            return 1e-9;
-        return 0.0;
+            return 0;
+        return -1;
     }
 
     std::optional<double> sizeOf(CsvTable& t, int column, bool decimalComma)
@@ -75,8 +81,8 @@ GazeReadResult ReadTobiiProLab(TextLines& lines, const GazeReadOptions& options)
             "a Tobii Pro Lab data export");
         return Refused(*t.error());
     }
-    const double unit = secondsPerUnit(t.names()[static_cast<std::size_t>(time)], 1e-6);
-    if (unit == 0) {
+    const int unit = unitDigits(t.names()[static_cast<std::size_t>(time)], kMicros);
+    if (unit < 0) {
         t.fail(time, "the time's unit is none of s, ms, us, ns");
         return Refused(*t.error());
     }
@@ -90,19 +96,21 @@ GazeReadResult ReadTobiiProLab(TextLines& lines, const GazeReadOptions& options)
     const int fy = named(t, "Fixation point Y");
     std::optional<GazePictureSize> picture = options.pixels;
     bool inFixation = false;
+    std::int64_t previous = 0;
     while (t.nextRow()) {
         if (Trimmed(t.field(sensor)) != "Eye Tracker")
             continue; // an event
-        const std::optional<double> v = t.number(time, comma);
-        if (!v)
+        const std::optional<std::int64_t> ns = t.nanos(time, unit, comma);
+        if (!ns)
             break;
-        const double seconds = *v * unit;
-        if (!r.samples.empty() && seconds < r.samples.back().time) {
+        if (!r.samples.empty() && *ns < previous) {
             t.fail(time,
-                "the times go back: " + SecondsText(seconds) + " s comes after "
-                    + SecondsText(r.samples.back().time) + " s of the eye tracker's row before");
+                "the times go back: " + NanosText(*ns) + " s comes after " + NanosText(previous)
+                    + " s of the eye tracker's row before");
             break;
         }
+        previous = *ns;
+        const double seconds = SecondsSince(*ns);
         if (!picture) {
             const std::optional<double> w = sizeOf(t, width, comma);
             const std::optional<double> h = w ? sizeOf(t, height, comma) : std::nullopt;
@@ -142,8 +150,8 @@ GazeReadResult ReadTobiiProLab(TextLines& lines, const GazeReadOptions& options)
             break;
         if (inFixation && r.fixations.back().id == *id)
             continue;
-        const std::optional<double> ms = t.number(duration, comma);
-        const std::optional<double> x = ms ? t.number(fx, comma) : std::nullopt;
+        const std::optional<std::int64_t> lasting = t.nanos(duration, kMillis, comma);
+        const std::optional<double> x = lasting ? t.number(fx, comma) : std::nullopt;
         const std::optional<double> y = x ? t.number(fy, comma) : std::nullopt;
         if (!y)
             break;
@@ -154,7 +162,12 @@ GazeReadResult ReadTobiiProLab(TextLines& lines, const GazeReadOptions& options)
         GazeFixation f;
         f.id = *id;
         f.start = seconds;
-        f.end = seconds + *ms / 1000.0;
+        std::int64_t end = 0;
+        if (__builtin_add_overflow(*ns, *lasting, &end)) {
+            t.fail(duration, "the fixation ends beyond any time a recording has");
+            break;
+        }
+        f.end = SecondsSince(end);
         f.x = *x / picture->width;
         f.y = *y / picture->height;
         r.fixations.push_back(f);
@@ -184,20 +197,21 @@ GazeReadResult ReadGazeTable(TextLines& lines, const GazeReadOptions& options)
     const std::string_view name = columns.time;
     const bool millis
         = name.ends_with("[ms]") || name.ends_with("(ms)") || name.ends_with("_ms") || name.ends_with(" ms");
-    const double unit = millis ? 1e-3 : 1.0;
+    const int unit = millis ? kMillis : kSeconds;
+    std::int64_t previous = 0;
     while (t.nextRow()) {
-        const std::optional<double> v = t.number(time);
-        if (!v)
+        const std::optional<std::int64_t> ns = t.nanos(time, unit);
+        if (!ns)
             break;
-        const double seconds = *v * unit;
-        if (!r.samples.empty() && seconds < r.samples.back().time) {
+        if (!r.samples.empty() && *ns < previous) {
             t.fail(time,
-                "the times go back: " + SecondsText(seconds) + " s comes after "
-                    + SecondsText(r.samples.back().time) + " s on the line before");
+                "the times go back: " + NanosText(*ns) + " s comes after " + NanosText(previous)
+                    + " s on the line before");
             break;
         }
+        previous = *ns;
         GazeSample s;
-        s.time = seconds;
+        s.time = SecondsSince(*ns);
         if (!t.isEmpty(cx) && !t.isEmpty(cy)) {
             const std::optional<double> x = t.number(cx);
             const std::optional<double> y = x ? t.number(cy) : std::nullopt;

@@ -51,6 +51,7 @@ TEST(GazeCommand, SamplesOnTheExportsOwnFramesWithOutsideOnesCounted)
     EXPECT_TRUE(run.err.contains("1 samples lie before the video's first frame and 1 after its last"))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("1600 x 1200")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("the export has no info.json")) << run.err.toStdString();
 }
 
 TEST(GazeCommand, OutWritesTheFileWholeAndNothingOnAnError)
@@ -193,10 +194,13 @@ TEST(GazeCommand, HelpAndBadCommandLines)
         SCOPED_TRACE(u.args.join(' ').toStdString());
         EXPECT_EQ(run.status, u.status) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String(u.says))) << run.err.toStdString();
-        if (u.status == 0)
+        if (u.status == 0) {
             EXPECT_TRUE(run.text().startsWith(QStringLiteral("Usage: riradurid ") + u.args[0]))
                 << run.text().toStdString();
-        else
+            // The scene picture assumed for a Pupil Cloud export, and how the tracker is told.
+            EXPECT_TRUE(run.text().contains(QLatin1String("1600x1200 for Neon, 1088x1080 for Pupil")));
+            EXPECT_TRUE(run.text().contains(QLatin1String("info.json names the tracker")));
+        } else
             EXPECT_TRUE(run.out.isEmpty());
     }
 }

@@ -3,6 +3,7 @@
 // packets out of time order.
 #include "gazefixtures.h"
 
+#include "gaze/fixationdetection.h"
 #include "gaze/framemapping.h"
 #include "gaze/gazeread.h"
 
@@ -203,6 +204,56 @@ TEST(PupilCloudExport, NanosecondTimesStayExactAndPixelsAreNormalised)
     const GazeRecording& invisible = ok(read4);
     EXPECT_NEAR(invisible.samples[2].y, 300.0 / 1080, 1e-12);
     EXPECT_TRUE(invisible.notes.empty());
+}
+
+// The export states no picture size, but its info.json names the tracker: the picture is that
+// tracker's scene camera's, the kind names the tracker (detection takes its field of view from it),
+// and a note says the size was assumed. Without a usable info.json, Neon's, said in the note.
+TEST(PupilCloudExport, TheTrackerAndItsScenePictureFromInfoJson)
+{
+    struct Case {
+        const char* what;
+        const char* info; // nullptr: no info.json
+        const char* tracker; // as DefaultFieldOfView knows it
+        int width;
+        int height;
+        const char* noteSays;
+    };
+    const Case cases[] = {
+        { "Neon", R"({"module_serial_number":"n3x4m","frame_name":"Just act natural","recording_id":"r1"})",
+            "Neon", 1600, 1200, "info.json names a Neon module" },
+        { "Invisible",
+            R"({"glasses_serial_number":"g7k2p","scene_camera_serial_number":"c9q1z","recording_id":"r1"})",
+            "Pupil Invisible", 1088, 1080, "info.json names Pupil Invisible glasses" },
+        { "no info.json", nullptr, "Pupil Cloud", 1600, 1200, "the export has no info.json" },
+        { "names neither", R"({"recording_id":"r1"})", "Pupil Cloud", 1600, 1200, "names neither" },
+        { "damaged", R"({"module_serial_number":)", "Pupil Cloud", 1600, 1200, "info.json, character 25" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportFolder dir;
+        writeNeon(dir);
+        if (c.info)
+            dir.write("info.json", c.info);
+        const GazeReadResult read = rira::ReadGazeRecording(dir.path());
+        const GazeRecording& g = ok(read);
+        ASSERT_EQ(g.samples.size(), 21u);
+        EXPECT_NEAR(g.samples[2].x, 402.0 / c.width, 1e-12);
+        EXPECT_NEAR(g.samples[2].y, 300.0 / c.height, 1e-12);
+        EXPECT_EQ(rira::DefaultFieldOfView(g.kind).xDeg, rira::DefaultFieldOfView(c.tracker).xDeg) << g.kind;
+        std::string notes;
+        for (const std::string& n : g.notes)
+            notes += n + "\n";
+        const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        EXPECT_NE(notes.find(size + " scene picture"), std::string::npos) << notes;
+        EXPECT_NE(notes.find(c.noteSays), std::string::npos) << notes;
+        // The user's size (or the video's) goes before the tracker's, and nothing is assumed then.
+        rira::GazeReadOptions options;
+        options.pixels = rira::GazePictureSize { 800, 600 };
+        const GazeReadResult given = rira::ReadGazeRecording(dir.path(), options);
+        EXPECT_NEAR(ok(given).samples[2].x, 402.0 / 800, 1e-12);
+        EXPECT_EQ(ok(given).kind, g.kind);
+    }
 }
 
 TEST(PupilCloudExport, AnotherCloudExportUnderTheSameNamesIsRefusedByItsColumns)

@@ -336,7 +336,11 @@ namespace {
         const Row rows[] = { { "Pupil Player export", 99, 53 }, { "Pupil Cloud Timeseries (Neon)", 103, 77 },
             { "Pupil Cloud Timeseries (Invisible)", 82, 82 }, { "Tobii Pro Glasses 2 recording", 82, 52 },
             { "Tobii Pro Glasses 3 recording", 95, 63 }, { "Tobii Pro Lab data export", 95, 63 },
-            { "plain gaze table", 90, 60 } };
+            { "plain gaze table", 90, 60 },
+            // The kinds the Pupil Cloud reader gives, by what the export's info.json names.
+            { "Pupil Cloud Timeseries export of a Neon recording", 103, 77 },
+            { "Pupil Cloud Timeseries export of a Pupil Invisible recording", 82, 82 },
+            { "Pupil Cloud Timeseries export", 103, 77 } };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.kind);
             const FixationDetectionSettings s = DefaultDetectionSettings(row.kind);
