@@ -65,7 +65,8 @@ void writeJournalOf5000Lines(const QString& dataFolder, const QString& track, co
         journal.lines.push_back({ entry, static_cast<int>(journal.paragraphs.size() - 1) });
     }
     journal.paragraphs << QString();
-    journal.cursor = 0;
+    // The insertion point at the end, where the lines of a log scored from its start go.
+    journal.cursor = static_cast<int>(journal.paragraphs.join(QLatin1Char('\n')).size());
     QDir().mkpath(dataFolder + QStringLiteral("/recovery"));
     QFile file(dataFolder + QStringLiteral("/recovery/log-1-1.journal"));
     if (file.open(QIODevice::WriteOnly))

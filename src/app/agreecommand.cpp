@@ -70,6 +70,12 @@ namespace {
             "  icc_first_look_distance    ICC(2,1), two-way random, absolute agreement, single rater,\n"
             "                             of the first-look distances of the posts both looked at;\n"
             "                             icc_signs is how many posts it rests on\n"
+            "  decisions_a, decisions_b, decisions_both, decisions_alike, kappa_decisions\n"
+            "                             when both logs were scored by a candidates pass (the decisions\n"
+            "                             kept beside their documents, \"<document>.candidates.csv\"):\n"
+            "                             the candidates each decided, both decided, decided alike, and\n"
+            "                             Cohen's kappa over the candidates both decided, one category\n"
+            "                             per sign post and one for \"rejected\"\n"
             "\n"
             "Options:\n"
             "  --tolerance FRAMES  start frames of a match differ by at most this (whole number >= 0;\n"
@@ -103,12 +109,19 @@ namespace {
     Compared compareFiles(
         const CsvLogSource& fileA, const CsvLogSource& fileB, const AgreementOptions& options)
     {
-        const LoadedLog a = LoadCsvLogWithTrack(fileA);
+        LoadedLog a = LoadCsvLogWithTrack(fileA);
         if (!a.log)
             return { std::nullopt, a.error, {} };
-        const LoadedLog b = LoadCsvLogWithTrack(fileB);
+        LoadedLog b = LoadCsvLogWithTrack(fileB);
         if (!b.log)
             return { std::nullopt, b.error, {} };
+        // The decisions of a candidates pass kept with each log; a damaged file is an error, not none.
+        for (const auto& [loaded, file] : { std::pair { &a, &fileA }, std::pair { &b, &fileB } }) {
+            CsvLogDecisions decisions = DecisionsOfCsvLog(file->path);
+            if (!decisions.error.isEmpty())
+                return { std::nullopt, decisions.error, {} };
+            loaded->log->decisions = std::move(decisions.decisions);
+        }
         if (const QString why
             = CannotCompare(*a.log, *b.log, fileA.shown, fileB.shown, options.toleranceFrames);
             !why.isEmpty())

@@ -1,5 +1,6 @@
 #include "log/continuedlog.h"
 
+#include "log/candidatedecisions.h"
 #include "log/logfile.h"
 
 #include <QDir>
@@ -63,6 +64,29 @@ std::optional<DocumentBeside> FindDocumentBeside(const QString& csvPath)
 {
     const std::vector<DocumentBeside> found = DocumentsBeside(csvPath);
     return found.empty() ? std::nullopt : std::optional<DocumentBeside>(found.front());
+}
+
+QString DecisionsPathOfCsvLog(const QString& csvPath, const QString& documentPath)
+{
+    QStringList names;
+    if (!documentPath.isEmpty()) {
+        names.append(CandidatesPathOf(documentPath));
+    } else {
+        const QFileInfo csv(csvPath);
+        for (const char* suffix : { ".txt", ".odt" })
+            names.append(
+                CandidatesPathOf(csv.dir().filePath(csv.completeBaseName() + QLatin1String(suffix))));
+    }
+    for (const QString& name : names)
+        if (QFileInfo::exists(name))
+            return name;
+    return {};
+}
+
+QString DecisionsPathOfCsvLog(const QString& csvPath)
+{
+    const std::optional<DocumentBeside> document = FindDocumentBeside(csvPath);
+    return DecisionsPathOfCsvLog(csvPath, document ? document->path : QString());
 }
 
 CsvLayout CsvLayoutOf(const CsvLogReadResult& read)

@@ -40,6 +40,14 @@ std::optional<DocumentBeside> FindDocumentBeside(const QString& csvPath);
 // Every such document, in that order.
 std::vector<DocumentBeside> DocumentsBeside(const QString& csvPath);
 
+// The file of the decisions on candidates (candidatedecisions.h) that go with the CSV log at
+// `csvPath` whose document is `documentPath`: that document's own. For a lone CSV (`documentPath`
+// ""), that of the document it would have had ("drive3.txt", then "drive3.odt"). "" when there is
+// no such file.
+QString DecisionsPathOfCsvLog(const QString& csvPath, const QString& documentPath);
+// The same for the document FindDocumentBeside finds, or none.
+QString DecisionsPathOfCsvLog(const QString& csvPath);
+
 // The columns a CSV log read holds, to be written back as they stand (csvwriter.h); plain when they
 // are the log's own in its order.
 CsvLayout CsvLayoutOf(const CsvLogReadResult& read);

@@ -115,28 +115,41 @@ QStringList LogCsvCells(const LogEntry& e)
 
 QByteArray LogCsvBytes(const std::vector<LogEntry>& entries)
 {
-    QByteArray bytes = CsvRow(LogCsvColumns());
-    for (const LogEntry& entry : entries)
-        bytes += CsvRow(LogCsvCells(entry));
-    return bytes;
+    return LogCsvBytes(entries, CsvLayout {});
 }
 
-QByteArray LogCsvBytes(const std::vector<LogEntry>& entries, const CsvLayout& layout)
-{
-    if (layout.isPlain())
-        return LogCsvBytes(entries);
-    const QStringList ours = LogCsvColumns();
-    QStringList columns = layout.columns;
-    for (const QString& column : ours)
-        if (!columns.contains(column))
-            columns.append(column);
-    std::vector<qsizetype> place; // per column: its index among ours, or -1 for an added one
-    for (const QString& column : columns)
-        place.push_back(ours.indexOf(column));
-    QByteArray bytes = CsvRow(columns);
-    for (std::size_t line = 0; line < entries.size(); ++line) {
-        const QStringList cells = LogCsvCells(entries[line]);
-        const QStringList* added = line < layout.addedCells.size() ? &layout.addedCells[line] : nullptr;
+namespace {
+
+    // The columns a layout writes, and for each its index among the log's own (-1 for an added one).
+    std::pair<QStringList, std::vector<qsizetype>> layoutColumns(const CsvLayout& layout)
+    {
+        const QStringList ours = LogCsvColumns();
+        if (layout.isPlain()) {
+            std::vector<qsizetype> place(static_cast<std::size_t>(ours.size()));
+            for (qsizetype i = 0; i < ours.size(); ++i)
+                place[static_cast<std::size_t>(i)] = i;
+            return { ours, place };
+        }
+        QStringList columns = layout.columns;
+        for (const QString& column : ours)
+            if (!columns.contains(column))
+                columns.append(column);
+        std::vector<qsizetype> place;
+        for (const QString& column : columns)
+            place.push_back(ours.indexOf(column));
+        return { columns, place };
+    }
+
+    const QStringList* addedCellsOf(const CsvLayout& layout, std::size_t line)
+    {
+        return line < layout.addedCells.size() ? &layout.addedCells[line] : nullptr;
+    }
+
+    QByteArray rowBytes(const LogEntry& entry, const QStringList* added, const std::vector<qsizetype>& place, bool plain)
+    {
+        const QStringList cells = LogCsvCells(entry);
+        if (plain)
+            return CsvRow(cells);
         QStringList row;
         qsizetype next = 0;
         for (const qsizetype at : place) {
@@ -146,7 +159,37 @@ QByteArray LogCsvBytes(const std::vector<LogEntry>& entries, const CsvLayout& la
                 row.append(added && next < added->size() ? added->at(next) : QString());
             next += at < 0 ? 1 : 0;
         }
-        bytes += CsvRow(row);
+        return CsvRow(row);
+    }
+
+} // namespace
+
+QByteArray LogCsvBytes(const std::vector<LogEntry>& entries, const CsvLayout& layout)
+{
+    LogCsvRowCache rows;
+    return rows.bytes(entries, layout);
+}
+
+QByteArray LogCsvRowCache::bytes(const std::vector<LogEntry>& entries, const CsvLayout& layout)
+{
+    const auto [columns, place] = layoutColumns(layout);
+    if (columns != m_columns) {
+        m_columns = columns;
+        m_rows.clear();
+    }
+    QByteArray bytes = CsvRow(columns);
+    m_rows.resize(entries.size());
+    for (std::size_t line = 0; line < entries.size(); ++line) {
+        const QStringList* added = addedCellsOf(layout, line);
+        Row& row = m_rows[line];
+        const QStringList addedNow = added ? *added : QStringList();
+        if (!row.made || !(row.entry == entries[line]) || row.added != addedNow) {
+            row.entry = entries[line];
+            row.added = addedNow;
+            row.bytes = rowBytes(entries[line], added, place, layout.isPlain());
+            row.made = true;
+        }
+        bytes += row.bytes;
     }
     return bytes;
 }

@@ -54,4 +54,21 @@ struct CsvLayout {
 };
 QByteArray LogCsvBytes(const std::vector<LogEntry>& entries, const CsvLayout& layout);
 
+// LogCsvBytes for a file written again and again: the rows of the lines written last time are kept
+// and only those of lines that changed since are made again (a long log's CSV at every save).
+class LogCsvRowCache {
+public:
+    QByteArray bytes(const std::vector<LogEntry>& entries, const CsvLayout& layout);
+
+private:
+    struct Row {
+        bool made = false;
+        LogEntry entry;
+        QStringList added; // the cells of the columns not the log's own
+        QByteArray bytes;
+    };
+    QStringList m_columns; // those the rows were made for
+    std::vector<Row> m_rows;
+};
+
 } // namespace rira

@@ -130,6 +130,38 @@ FileWriteResult WriteFileDurably(const QString& path, const QByteArray& bytes)
     return SyncFolder(QFileInfo(path).absolutePath());
 }
 
+FileWriteResult AppendFileDurably(const QString& path, qint64 size, const QByteArray& tail)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return failed(systemError(errno));
+    // What went wrong, with the file cut back to the `size` bytes it had: never left half appended.
+    const auto undo = [&](int error) {
+        while (::ftruncate(fd, size) != 0 && errno == EINTR) { }
+        ::fdatasync(fd);
+        ::close(fd);
+        return failed(systemError(error));
+    };
+    for (qsizetype done = 0; done < tail.size();) {
+        const ssize_t n = ::write(fd, tail.constData() + done, static_cast<std::size_t>(tail.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return undo(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    int result = 0;
+    do
+        result = ::fdatasync(fd);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return undo(errno);
+    if (::close(fd) != 0)
+        return failed(systemError(errno));
+    return { true, {} };
+}
+
 FileWriteResult RemoveFileDurably(const QString& path)
 {
     QFile file(path);
@@ -223,8 +255,9 @@ FileWriteResult OwnedFiles::write(const QString& path, const QByteArray& bytes, 
         if (!hadLock && !m_files.contains(key))
             m_locks.remove(key);
     };
+    Standing now = Standing::Absent;
     if (replace == Replace::IfOurs) {
-        const Standing now = standing(key);
+        now = standing(key);
         if (now == Standing::NotOurs || now == Standing::ChangedSince) {
             giveUpLock();
             return now == Standing::NotOurs
@@ -239,13 +272,24 @@ FileWriteResult OwnedFiles::write(const QString& path, const QByteArray& bytes, 
                       WriteRefusal::ChangedSince };
         }
     }
-    const FileWriteResult written = WriteFileDurably(key, bytes);
+    // A file of ours that these bytes only lengthen (a line added at the end of a log, its CSV or
+    // its journal) gets the new bytes appended: far less to write and flush than the whole file.
+    const auto before = m_written.constFind(key);
+    // Exactly what the file holds already, flushed at its last write: nothing to write.
+    if (now == Standing::Ours && before != m_written.constEnd() && bytes == *before)
+        return { true, {} };
+    const bool appends = now == Standing::Ours && before != m_written.constEnd()
+        && bytes.size() > before->size() && bytes.startsWith(*before);
+    const FileWriteResult written = appends ? AppendFileDurably(key, before->size(), bytes.mid(before->size()))
+                                            : WriteFileDurably(key, bytes);
     if (!written.ok) {
         giveUpLock();
         return written;
     }
     m_files.insert(key, FileIdentity { bytes.size(), QFileInfo(key).lastModified(), {} });
     m_written.insert(key, bytes);
+    if (!appends)
+        m_hashing.remove(key); // the hash so far is of other bytes
     return written;
 }
 
@@ -268,6 +312,7 @@ bool OwnedFiles::own(const QString& path, const FileIdentity& identity, QString*
         return false;
     m_files.insert(key, identity);
     m_written.remove(key);
+    m_hashing.remove(key);
     return true;
 }
 
@@ -276,8 +321,17 @@ const FileIdentity& OwnedFiles::completed(const QString& key) const
     FileIdentity& identity = m_files[key];
     if (identity.sha256.isEmpty()) {
         const auto written = m_written.constFind(key);
-        if (written != m_written.constEnd())
-            identity.sha256 = IdentityOfBytes(*written).sha256;
+        if (written != m_written.constEnd()) {
+            // Only the bytes appended since the last hash are hashed.
+            Hashing& hashing = m_hashing[key];
+            if (!hashing.hash || hashing.hashed > written->size()) {
+                hashing.hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+                hashing.hashed = 0;
+            }
+            hashing.hash->addData(QByteArrayView(*written).sliced(hashing.hashed));
+            hashing.hashed = written->size();
+            identity.sha256 = hashing.hash->result().toHex();
+        }
     }
     return identity;
 }
@@ -299,10 +353,18 @@ std::vector<std::pair<QString, FileIdentity>> OwnedFiles::files() const
     return all;
 }
 
+QStringList OwnedFiles::paths() const
+{
+    QStringList all = m_files.keys();
+    all.sort();
+    return all;
+}
+
 void OwnedFiles::clear()
 {
     m_files.clear();
     m_written.clear();
+    m_hashing.clear();
     m_locks.clear();
 }
 
@@ -341,6 +403,7 @@ void OwnedFiles::release(const QString& path)
     const QString key = OwnedPathKey(path);
     m_files.remove(key);
     m_written.remove(key);
+    m_hashing.remove(key);
     m_locks.remove(key);
 }
 

@@ -1,6 +1,7 @@
 // Writing a file so that it survives a crash or a power cut: the whole new content or the whole old
-// one, never a mix, and on the disk (file and folder entry) before the call returns. And writing it
-// only while it is still the writer's own: what the writer last wrote, byte for byte.
+// one, never a mix, and on the disk (file and folder entry) before the call returns; or, for new
+// bytes at the end of a file, appended and flushed, the file cut back when the append fails. And
+// writing it only while it is still the writer's own: what the writer last wrote, byte for byte.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QCryptographicHash;
 class QLockFile;
 
 namespace rira {
@@ -52,6 +54,12 @@ FileIdentity IdentityOfBytes(const QByteArray& bytes, const QDateTime& modified 
 // OwnedFiles, which does.
 FileWriteResult WriteFileDurably(const QString& path, const QByteArray& bytes);
 
+// Appends `tail` to the file at `path`, which holds `size` bytes, and flushes them to the disk. On
+// failure the file is cut back to its `size` bytes. Used only for a file its writer knows to be
+// exactly what it last wrote: a crash in the middle can leave part of `tail`, which the writer's
+// identity check then sees as a change (the file is kept, never written over).
+FileWriteResult AppendFileDurably(const QString& path, qint64 size, const QByteArray& tail);
+
 // Flushes a folder's entries (new, renamed and removed files) to the disk.
 FileWriteResult SyncFolder(const QString& folder);
 
@@ -60,7 +68,8 @@ FileWriteResult RemoveFileDurably(const QString& path);
 
 // The files one writer (a log, an export window) wrote, each with its identity as that writer's
 // last write left it. A file is written over only while it is exactly what this record says (same
-// size and content hash); one that is there and was never written by this writer, or that was
+// size and content hash); new bytes that only lengthen what this writer last wrote are appended
+// (AppendFileDurably), others replace the file whole (WriteFileDurably); one that is there and was never written by this writer, or that was
 // changed since, is left as it is and the write is refused, saying why. With `lockFiles`, the writer
 // also holds a lock beside every file it owns (".NAME.lock"), so that a second viewer does not take
 // the same file as its own; the lock of a viewer that is gone is taken over.
@@ -95,6 +104,8 @@ public:
     std::optional<FileIdentity> identity(const QString& path) const;
     // Every file owned, by its absolute path.
     std::vector<std::pair<QString, FileIdentity>> files() const;
+    // Their absolute paths, sorted.
+    QStringList paths() const;
     // Gives up every file (and lock).
     void clear();
     // Gives up one file (and its lock).
@@ -112,6 +123,13 @@ private:
     // them before it is written over, rather than read and hashed.
     QHash<QString, QByteArray> m_written;
     QHash<QString, std::shared_ptr<QLockFile>> m_locks;
+    // The hash of the bytes last written to each file, as far as it was worked out: a write that
+    // appends has only its new bytes hashed.
+    struct Hashing {
+        std::shared_ptr<QCryptographicHash> hash;
+        qsizetype hashed = 0; // the bytes it has taken in
+    };
+    mutable QHash<QString, Hashing> m_hashing;
 };
 
 // The files of one export (a report's table and its figures). The first is the file the analyst

@@ -415,6 +415,70 @@ QByteArray EncodeLogEntry(const LogEntry& e)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+namespace {
+
+    // The members a change may alter, from "file" to "cursor", each after `sep`.
+    void appendFileMembers(QByteArray& out, const Journal& j, const char* sep)
+    {
+        out += sep + QByteArray("\"file\":") + jsonString(j.filePath);
+        out += sep + QByteArray("\"file_format\":\"") + formatName(j.fileFormat) + '"';
+        if (j.fileSaved)
+            out += sep + QByteArray("\"file_saved\":{") + identityJson(*j.fileSaved) + '}';
+        if (!j.ownedFiles.empty()) {
+            out += sep + QByteArray("\"owned_files\":[");
+            for (std::size_t i = 0; i < j.ownedFiles.size(); ++i)
+                out += (i == 0 ? "{\"path\":" : ",{\"path\":") + jsonString(j.ownedFiles[i].first) + ','
+                    + identityJson(j.ownedFiles[i].second) + '}';
+            out += ']';
+        }
+        if (!j.valuesFile.isEmpty())
+            out += sep + QByteArray("\"values_file\":") + jsonString(j.valuesFile);
+        // Only a continued log has these, so that every other log's journal reads as before.
+        if (!j.continuedFrom.isEmpty())
+            out += sep + QByteArray("\"continued_from\":") + jsonString(j.continuedFrom);
+        if (j.keptLines > 0)
+            out += sep + QByteArray("\"kept_lines\":") + QByteArray::number(j.keptLines);
+        out += sep + QByteArray("\"cursor\":") + QByteArray::number(j.cursor);
+    }
+
+    // Only a log with decisions has these, so that every other log's journal reads as before.
+    void appendDecisionMembers(QByteArray& out, const Journal& j, const char* sep)
+    {
+        if (j.keptDecisions > 0)
+            out += sep + QByteArray("\"kept_candidates\":") + QByteArray::number(j.keptDecisions);
+        if (!j.decisionsFile.isEmpty())
+            out += sep + QByteArray("\"candidates_file\":") + jsonString(j.decisionsFile);
+    }
+
+    void appendLine(QByteArray& out, const EncodedJournalLine& line)
+    {
+        out += "{\"paragraph\":" + QByteArray::number(line.paragraph);
+        if (line.text)
+            out += ",\"text\":" + jsonString(*line.text);
+        out += ",\"entry\":" + line.entry + '}';
+    }
+
+    void appendDecision(QByteArray& out, const JournalDecision& decision)
+    {
+        const CandidateDecision& d = decision.decision;
+        out += "{\"candidate_id\":" + jsonString(d.candidateId) + ",\"state\":" + jsonString(CandidateStateName(d.state))
+            + ",\"sign_post\":" + jsonString(d.signPost) + ",\"decided_at\":"
+            + jsonString(d.decidedAt.isValid() ? IsoTimeWithOffset(d.decidedAt) : QString())
+            + ",\"lines_before\":" + QByteArray::number(decision.linesBefore) + '}';
+    }
+
+    bool sameLine(const EncodedJournalLine& a, const EncodedJournalLine& b)
+    {
+        return a.paragraph == b.paragraph && a.text == b.text && a.entry == b.entry;
+    }
+
+    bool sameDecision(const JournalDecision& a, const JournalDecision& b)
+    {
+        return a.linesBefore == b.linesBefore && a.decision == b.decision;
+    }
+
+} // namespace
+
 QByteArray JournalBytes(const Journal& j, const std::vector<EncodedJournalLine>& lines)
 {
     // Written member by member, one per line, so that the file reads well and the entries, encoded
@@ -427,25 +491,7 @@ QByteArray JournalBytes(const Journal& j, const std::vector<EncodedJournalLine>&
     out += ",\n\"written_at\":" + jsonString(IsoTimeWithOffset(j.writtenAt));
     out += ",\n\"video_file\":" + jsonString(j.videoFile);
     out += ",\n\"data_file\":" + jsonString(j.dataFile);
-    out += ",\n\"file\":" + jsonString(j.filePath);
-    out += ",\n\"file_format\":\"" + QByteArray(formatName(j.fileFormat)) + '"';
-    if (j.fileSaved)
-        out += ",\n\"file_saved\":{" + identityJson(*j.fileSaved) + '}';
-    if (!j.ownedFiles.empty()) {
-        out += ",\n\"owned_files\":[";
-        for (std::size_t i = 0; i < j.ownedFiles.size(); ++i)
-            out += (i == 0 ? "{\"path\":" : ",{\"path\":") + jsonString(j.ownedFiles[i].first) + ','
-                + identityJson(j.ownedFiles[i].second) + '}';
-        out += ']';
-    }
-    if (!j.valuesFile.isEmpty())
-        out += ",\n\"values_file\":" + jsonString(j.valuesFile);
-    // Only a continued log has these, so that every other log's journal reads as before.
-    if (!j.continuedFrom.isEmpty())
-        out += ",\n\"continued_from\":" + jsonString(j.continuedFrom);
-    if (j.keptLines > 0)
-        out += ",\n\"kept_lines\":" + QByteArray::number(j.keptLines);
-    out += ",\n\"cursor\":" + QByteArray::number(j.cursor);
+    appendFileMembers(out, j, ",\n");
     out += ",\n\"paragraphs\":[";
     for (qsizetype i = 0; i < j.paragraphs.size(); ++i) {
         if (i > 0)
@@ -456,30 +502,78 @@ QByteArray JournalBytes(const Journal& j, const std::vector<EncodedJournalLine>&
     out += ",\n\"lines\":[";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";
-        out += "{\"paragraph\":" + QByteArray::number(lines[i].paragraph);
-        if (lines[i].text)
-            out += ",\"text\":" + jsonString(*lines[i].text);
-        out += ",\"entry\":" + lines[i].entry + '}';
+        appendLine(out, lines[i]);
     }
     out += ']';
-    // Only a log with decisions has these, so that every other log's journal reads as before.
     if (!j.decisions.empty()) {
         out += ",\n\"candidates\":[";
         for (std::size_t i = 0; i < j.decisions.size(); ++i) {
-            const CandidateDecision& d = j.decisions[i].decision;
             out += i == 0 ? "\n" : ",\n";
-            out += "{\"candidate_id\":" + jsonString(d.candidateId)
-                + ",\"state\":" + jsonString(CandidateStateName(d.state))
-                + ",\"sign_post\":" + jsonString(d.signPost) + ",\"decided_at\":"
-                + jsonString(d.decidedAt.isValid() ? IsoTimeWithOffset(d.decidedAt) : QString())
-                + ",\"lines_before\":" + QByteArray::number(j.decisions[i].linesBefore) + '}';
+            appendDecision(out, j.decisions[i]);
         }
         out += ']';
     }
-    if (j.keptDecisions > 0)
-        out += ",\n\"kept_candidates\":" + QByteArray::number(j.keptDecisions);
-    if (!j.decisionsFile.isEmpty())
-        out += ",\n\"candidates_file\":" + jsonString(j.decisionsFile);
+    appendDecisionMembers(out, j, ",\n");
+    out += "}\n";
+    return out;
+}
+
+bool JournalChangeable(const Journal& before, const Journal& after)
+{
+    return before.viewerPid == after.viewerPid && before.videoFile == after.videoFile
+        && before.dataFile == after.dataFile;
+}
+
+QByteArray JournalChangeBytes(int number, const Journal& before, const std::vector<EncodedJournalLine>& linesBefore,
+    const Journal& after, const std::vector<EncodedJournalLine>& linesAfter)
+{
+    QByteArray out = "{\"change\":" + QByteArray::number(number);
+    out += ",\"written_at\":" + jsonString(IsoTimeWithOffset(after.writtenAt));
+    appendFileMembers(out, after, ",");
+    // The paragraphs: those between the common beginning and the common end are replaced.
+    const qsizetype oldCount = before.paragraphs.size();
+    const qsizetype newCount = after.paragraphs.size();
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && before.paragraphs[head] == after.paragraphs[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+        && before.paragraphs[oldCount - 1 - tail] == after.paragraphs[newCount - 1 - tail])
+        ++tail;
+    out += ",\"paragraphs_at\":" + QByteArray::number(head);
+    out += ",\"paragraphs_removed\":" + QByteArray::number(oldCount - head - tail);
+    out += ",\"paragraphs\":[";
+    for (qsizetype i = head; i < newCount - tail; ++i) {
+        if (i > head)
+            out += ',';
+        out += jsonString(after.paragraphs[i]);
+    }
+    out += ']';
+    // The lines and decisions: those after the common beginning replace the old ones.
+    std::size_t sameLines = 0;
+    while (sameLines < linesBefore.size() && sameLines < linesAfter.size()
+        && sameLine(linesBefore[sameLines], linesAfter[sameLines]))
+        ++sameLines;
+    out += ",\"lines_from\":" + QByteArray::number(static_cast<qint64>(sameLines)) + ",\"lines\":[";
+    for (std::size_t i = sameLines; i < linesAfter.size(); ++i) {
+        if (i > sameLines)
+            out += ',';
+        appendLine(out, linesAfter[i]);
+    }
+    out += ']';
+    std::size_t sameDecisions = 0;
+    while (sameDecisions < before.decisions.size() && sameDecisions < after.decisions.size()
+        && sameDecision(before.decisions[sameDecisions], after.decisions[sameDecisions]))
+        ++sameDecisions;
+    out += ",\"candidates_from\":" + QByteArray::number(static_cast<qint64>(sameDecisions))
+        + ",\"candidates\":[";
+    for (std::size_t i = sameDecisions; i < after.decisions.size(); ++i) {
+        if (i > sameDecisions)
+            out += ',';
+        appendDecision(out, after.decisions[i]);
+    }
+    out += ']';
+    appendDecisionMembers(out, after, ",");
     out += "}\n";
     return out;
 }
@@ -493,10 +587,66 @@ QByteArray JournalBytes(const Journal& journal)
     return JournalBytes(journal, lines);
 }
 
+namespace {
+
+    constexpr char kChangeStart[] = "\n{\"change\":";
+
+    // The members "file" to "cursor" and those of the decisions, which a change gives whole.
+    const char* const kChangedMembers[] = { "written_at", "file", "file_format", "file_saved", "owned_files",
+        "values_file", "continued_from", "kept_lines", "cursor", "kept_candidates", "candidates_file" };
+
+    // Applies one change (its line's JSON) to the journal `root`.
+    void applyChange(QJsonObject& root, const QJsonObject& change, qint64 expectedNumber)
+    {
+        const Fields f(change, QString());
+        if (f.whole(QStringLiteral("change"), 0, std::numeric_limits<int>::max()) != expectedNumber)
+            throw Refusal { QStringLiteral("change"),
+                QStringLiteral("expected change %1: a change is missing or repeated").arg(expectedNumber) };
+        for (const char* member : kChangedMembers) {
+            const QString key = QString::fromLatin1(member);
+            if (change.contains(key))
+                root.insert(key, change.value(key));
+            else
+                root.remove(key);
+        }
+        const auto splice = [&](const QString& arrayKey, qint64 at, qint64 removed, const QJsonArray& inserted) {
+            QJsonArray array = root.value(arrayKey).toArray();
+            if (at > array.size() || removed > array.size() - at)
+                throw Refusal { arrayKey,
+                    QStringLiteral("a change takes out items %1 to %2 of %3").arg(at).arg(at + removed).arg(array.size()) };
+            for (qint64 i = 0; i < removed; ++i)
+                array.removeAt(at);
+            for (qsizetype i = 0; i < inserted.size(); ++i)
+                array.insert(at + i, inserted[i]);
+            root.insert(arrayKey, array);
+        };
+        const qint64 big = std::numeric_limits<int>::max();
+        splice(QStringLiteral("paragraphs"), f.whole(QStringLiteral("paragraphs_at"), 0, big),
+            f.whole(QStringLiteral("paragraphs_removed"), 0, big), f.array(QStringLiteral("paragraphs")));
+        const qint64 linesFrom = f.whole(QStringLiteral("lines_from"), 0, big);
+        splice(QStringLiteral("lines"), linesFrom,
+            std::max<qint64>(0, root.value(QStringLiteral("lines")).toArray().size() - linesFrom),
+            f.array(QStringLiteral("lines")));
+        const qint64 decisionsFrom = f.whole(QStringLiteral("candidates_from"), 0, big);
+        const QJsonArray decisions = f.array(QStringLiteral("candidates"));
+        if (!root.contains(QStringLiteral("candidates")))
+            root.insert(QStringLiteral("candidates"), QJsonArray());
+        splice(QStringLiteral("candidates"), decisionsFrom,
+            std::max<qint64>(0, root.value(QStringLiteral("candidates")).toArray().size() - decisionsFrom),
+            decisions);
+        if (root.value(QStringLiteral("candidates")).toArray().isEmpty())
+            root.remove(QStringLiteral("candidates"));
+    }
+
+} // namespace
+
 JournalReadResult ReadJournal(const QByteArray& bytes)
 {
+    // The journal as first written, then the changes appended to it, a line each.
+    const qsizetype firstChange = bytes.indexOf(kChangeStart);
+    const QByteArray base = firstChange < 0 ? bytes : bytes.left(firstChange + 1);
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(base, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         const QString what
             = bytes.trimmed().isEmpty() ? QStringLiteral("the journal is empty") : parseError.errorString();
@@ -506,7 +656,30 @@ JournalReadResult ReadJournal(const QByteArray& bytes)
         return { std::nullopt,
             QStringLiteral("line 1, column 1: not a fixation log journal (no JSON object)") };
     try {
-        return { readJournal(document.object()), {} };
+        QJsonObject root = document.object();
+        qint64 number = 1;
+        for (qsizetype at = firstChange < 0 ? -1 : firstChange + 1; at >= 0 && at < bytes.size(); ++number) {
+            const qsizetype end = bytes.indexOf('\n', at);
+            // A last change without its line end was being written when the viewer stopped: its
+            // write never returned, so the journal stands as it was before it.
+            if (end < 0)
+                break;
+            const QByteArray line = bytes.mid(at, end - at);
+            const QJsonDocument changeDocument = QJsonDocument::fromJson(line, &parseError);
+            if (parseError.error != QJsonParseError::NoError)
+                return { std::nullopt,
+                    placeOf(bytes, at + parseError.offset) + QStringLiteral(": ") + parseError.errorString() };
+            if (!changeDocument.isObject())
+                return { std::nullopt, placeOf(bytes, at) + QStringLiteral(": not a change (no JSON object)") };
+            try {
+                applyChange(root, changeDocument.object(), number);
+            } catch (const Refusal& refusal) {
+                throw Refusal { QStringLiteral("%1, change %2: %3").arg(placeOf(bytes, at)).arg(number).arg(refusal.where),
+                    refusal.what };
+            }
+            at = end + 1;
+        }
+        return { readJournal(root), {} };
     } catch (const Refusal& refusal) {
         return { std::nullopt, refusal.where + QStringLiteral(": ") + refusal.what, refusal.newer };
     }

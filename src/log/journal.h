@@ -105,6 +105,30 @@ QByteArray JournalBytes(const Journal& journal, const std::vector<EncodedJournal
 // The same, encoding `journal.lines`.
 QByteArray JournalBytes(const Journal& journal);
 
+// A change to a journal, appended to it as one line, so that a long log's journal is not written
+// whole at every change:
+//
+// {"change": 1, "written_at": "...", "file": "...", ... "cursor": 1240,   (every member from
+//                                                  "written_at" to "cursor" and the decisions'
+//                                                  "kept_candidates" and "candidates_file" as they
+//                                                  are now; one absent is absent now)
+//  "paragraphs_at": 6, "paragraphs_removed": 1,    (these paragraphs replaced by those given)
+//  "paragraphs": ["...", ""],
+//  "lines_from": 2, "lines": [...],               (the lines from this one on, as they are now)
+//  "candidates_from": 0, "candidates": [...]}     (the decisions likewise)
+//
+// Changes are numbered from 1 in the order written. A journal with changes is read by this viewer
+// and later ones only; a journal written whole (the first write, and every write that is not a
+// change) reads as before.
+//
+// Whether `after` can be written as a change to a journal written as `before`: the same viewer,
+// video and track.
+bool JournalChangeable(const Journal& before, const Journal& after);
+// The line appended to a journal written as `before` (with `linesBefore`) that makes it `after`;
+// `number` is its place among the changes, from 1.
+QByteArray JournalChangeBytes(int number, const Journal& before, const std::vector<EncodedJournalLine>& linesBefore,
+    const Journal& after, const std::vector<EncodedJournalLine>& linesAfter);
+
 struct JournalReadResult {
     std::optional<Journal> journal;
     // Why it was refused, with where: "line 3, column 17: ..." for broken JSON, "lines[4].entry.memo:
@@ -114,8 +138,9 @@ struct JournalReadResult {
     bool newerVersion = false;
 };
 
-// Reads a journal from its bytes. Refuses anything but a complete journal of this format and
-// version 1: cut short, not a journal, a newer version, a value of the wrong kind, a paragraph or
+// Reads a journal from its bytes, with the changes appended to it (a last change cut short by a
+// crash, without its line end, is left out: its write never returned). Refuses anything but a
+// complete journal of this format and version 1: cut short, not a journal, a newer version, a value of the wrong kind, a paragraph or
 // cursor outside the text, more kept lines than lines, a candidate decided twice or after more lines
 // than there are.
 JournalReadResult ReadJournal(const QByteArray& bytes);

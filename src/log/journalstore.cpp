@@ -115,6 +115,7 @@ bool JournalStore::claimName(QString* error)
 
 FileWriteResult JournalStore::write(const QByteArray& bytes)
 {
+    m_last.reset();
     if (m_path.isEmpty()) {
         QString error;
         if (!claimName(&error))
@@ -133,8 +134,30 @@ FileWriteResult JournalStore::write(const QByteArray& bytes)
     return written;
 }
 
+FileWriteResult JournalStore::write(const Journal& journal, const std::vector<EncodedJournalLine>& lines)
+{
+    // Whole the first time, after every kChangesBetweenWholeWrites changes and once the changes have
+    // grown as long as the journal written whole (so that reading it back stays quick); otherwise
+    // as a change appended to what was written.
+    constexpr int kChangesBetweenWholeWrites = 200;
+    const bool asChange = m_last && !m_path.isEmpty() && m_last->path == m_path
+        && m_last->changes < kChangesBetweenWholeWrites && m_last->bytes.size() < 2 * m_last->wholeSize
+        && JournalChangeable(m_last->journal, journal);
+    QByteArray bytes = asChange
+        ? m_last->bytes + JournalChangeBytes(m_last->changes + 1, m_last->journal, m_last->lines, journal, lines)
+        : JournalBytes(journal, lines);
+    const FileWriteResult written = write(bytes);
+    if (!written.ok)
+        return written;
+    LastWrite last { journal, lines, bytes, asChange ? m_last->wholeSize : bytes.size(),
+        asChange ? m_last->changes + 1 : 0, m_path };
+    m_last = std::move(last);
+    return written;
+}
+
 FileWriteResult JournalStore::remove()
 {
+    m_last.reset();
     if (m_path.isEmpty())
         return { true, {} };
     const FileWriteResult removed = RemoveFileDurably(m_path);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "log/durablefile.h"
+#include "log/journal.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLockFile;
@@ -56,6 +58,9 @@ public:
     // after this viewer's process and takes its lock. A journal someone else changed since is left
     // (to be offered at the next start) and this viewer's goes on under a new name.
     FileWriteResult write(const QByteArray& bytes);
+    // Writes `journal` (with its lines encoded) durably, as a change appended to the journal this
+    // store last wrote where it can be (JournalChangeBytes), otherwise whole.
+    FileWriteResult write(const Journal& journal, const std::vector<EncodedJournalLine>& lines);
     // Removes this viewer's journal: its log was saved and closed, or knowingly discarded.
     FileWriteResult remove();
 
@@ -69,6 +74,16 @@ private:
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     OwnedFiles m_owned; // the journal as this viewer last wrote it
+    // The journal last written through write(journal, lines), to write the next as a change to it.
+    struct LastWrite {
+        Journal journal;
+        std::vector<EncodedJournalLine> lines;
+        QByteArray bytes; // the file's bytes: the journal written whole, then its changes
+        qsizetype wholeSize = 0; // of the journal written whole
+        int changes = 0;
+        QString path;
+    };
+    std::optional<LastWrite> m_last;
 };
 
 // The file name suffix of journals.

@@ -38,6 +38,21 @@ struct LogDocument::Impl {
         : dialogs(dialogs)
         , dialogParent(dialogParent)
     {
+        QObject::connect(&text, &QTextDocument::contentsChanged, [this] { paragraphsMade = false; });
+    }
+
+    // The paragraphs' texts, read from the document once per change of it (a long log's text is
+    // wanted by the journal and the save of every change).
+    const QStringList& paragraphs() const
+    {
+        if (!paragraphsMade) {
+            paragraphTexts.clear();
+            paragraphTexts.reserve(text.blockCount());
+            for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+                paragraphTexts.append(block.text());
+            paragraphsMade = true;
+        }
+        return paragraphTexts;
     }
 
     Dialogs& dialogs;
@@ -50,6 +65,8 @@ struct LogDocument::Impl {
     bool programEdit = false; // the program, not the analyst, is changing the text
     QString path;
     LogFormat format = LogFormat::PlainText;
+    mutable QStringList paragraphTexts;
+    mutable bool paragraphsMade = false;
 
     QTextDocument* document() { return &text; }
     const QTextDocument* document() const { return &text; }
@@ -83,9 +100,7 @@ struct LogDocument::Impl {
     // last line written is where the next line will go, not a line of its own.
     QStringList fileLines() const
     {
-        QStringList lines;
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-            lines.append(block.text());
+        QStringList lines = paragraphs();
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
         return lines;
@@ -428,10 +443,7 @@ QString LogDocument::plainText() const
 
 QStringList LogDocument::paragraphs() const
 {
-    QStringList lines;
-    for (QTextBlock block = d->document()->begin(); block.isValid(); block = block.next())
-        lines.append(block.text());
-    return lines;
+    return d->paragraphs();
 }
 
 int LogDocument::cursorPosition() const

@@ -155,21 +155,30 @@ void LogSession::start(const QString& videoFile, const QString& dataFile)
 
 void LogSession::writeLine(const LogEntrySource& source)
 {
+    changeLog(source.videoFile, source.dataFile, [&] {
+        const QString line = ComposeDocumentLine(source.fields);
+        LogEntry entry = MakeLogEntry(source);
+        entry.candidateId.clear(); // a line logged by hand scores no candidate (scoreCandidate does)
+        const int tag
+            = m_lines.add(std::move(entry), line.chopped(1)); // the paragraph holds it without its end
+        m_document->InsertLoggedLine(line, tag);
+        m_document->AdvanceParagraph();
+    });
+    emit linesChanged();
+}
+
+void LogSession::changeLog(
+    const QString& videoFile, const QString& dataFile, const std::function<void()>& change)
+{
     const bool started = !m_open;
     if (started)
-        start(source.videoFile, source.dataFile);
-    const QString line = ComposeDocumentLine(source.fields);
-    LogEntry entry = MakeLogEntry(source);
-    entry.candidateId.clear(); // a line logged by hand scores no candidate (scoreCandidate does)
-    const int tag = m_lines.add(std::move(entry), line.chopped(1)); // the paragraph holds it without its end
-    m_document->InsertLoggedLine(line, tag);
-    m_document->AdvanceParagraph();
-    // The journal first: from here on the line survives a crash, whatever the saves below do.
+        start(videoFile, dataFile);
+    change();
+    // The journal first: from here on the change survives a crash, whatever the saves do.
     if (started)
         persistFirstChange();
     else
         persistChange();
-    emit linesChanged();
 }
 
 void LogSession::persistFirstChange()
@@ -209,8 +218,7 @@ SaveResult LogSession::saveDocument(bool elsewhere)
         // The document first: the log itself is safe whatever becomes of its values.
         PassSaveStep(SaveStep::DocumentWritten);
         m_valuesError = writeValues(saved.path);
-        if (const QString error = writeDecisions(saved.path); !error.isEmpty())
-            m_valuesError += (m_valuesError.isEmpty() ? QString() : QStringLiteral("\n")) + error;
+        m_decisionsError = writeDecisions(saved.path);
         PassSaveStep(SaveStep::ValuesWritten);
     }
     return saved;
@@ -226,7 +234,7 @@ bool LogSession::reportSave(const SaveResult& result)
 {
     if (result.ok) {
         say(tr("Fixation log saved to %1.").arg(result.path));
-        if (!m_valuesError.isEmpty())
+        if (!notWritten().isEmpty())
             warnValuesNotWritten();
         return true;
     }
@@ -274,9 +282,18 @@ void LogSession::close()
     }
     if (saved.ok) {
         keepValuesBeforeClosing();
+        const bool decisionsKept = keepDecisionsBeforeClosing();
         dropAdopted();
-        say(tr("Fixation log saved to %1 and closed.").arg(saved.path));
         const QString journal = m_journal.path();
+        if (!decisionsKept) {
+            // The journal is the one place left that holds every decision: the next start offers it.
+            say(tr("Fixation log saved to %1 and closed; its decisions on candidates could not be written "
+                   "anywhere, so its recovery journal %2 is kept and the next start offers them back.")
+                    .arg(saved.path, native(journal)));
+            finish();
+            return;
+        }
+        say(tr("Fixation log saved to %1 and closed.").arg(saved.path));
         const FileWriteResult removed = m_journal.remove();
         if (!removed.ok)
             say(tr("Fixation log saved to %1 and closed; its recovery journal %2 could not be removed (%3).")
@@ -285,6 +302,13 @@ void LogSession::close()
         discardKeepingCopy();
     }
     finish();
+}
+
+QString LogSession::notWritten() const
+{
+    return m_decisionsError.isEmpty() || m_valuesError.isEmpty()
+        ? m_valuesError + m_decisionsError
+        : m_valuesError + QLatin1Char('\n') + m_decisionsError;
 }
 
 void LogSession::finish()
@@ -300,6 +324,7 @@ void LogSession::finish()
     m_valuesFile.clear();
     m_valuesFileFor.clear();
     m_valuesError.clear();
+    m_decisionsError.clear();
     m_decisionsFile.clear();
     m_decisionsFileFor.clear();
     m_adopted.reset(); // a journal not removed by now is offered again at the next start
@@ -349,7 +374,7 @@ bool LogSession::writeJournal()
     journal.keptDecisions = static_cast<int>(m_lines.keptDecisions());
     journal.decisionsFile = m_decisionsFile;
     const FileWriteResult written
-        = m_journal.write(JournalBytes(journal, m_lines.journalLines(log.LoggedLineParagraphs())));
+        = m_journal.write(journal, m_lines.journalLines(log.LoggedLineParagraphs()));
     if (!written.ok) {
         setSafe(false);
         say(tr("NOT yet safe: the recovery journal could not be written in %1 (%2). Every line stays in the "
@@ -373,12 +398,9 @@ void LogSession::persistChange()
     PassSaveStep(SaveStep::JournalWritten);
     if (!m_open || m_document->filePath().isEmpty())
         return;
-    const bool valuesWritten = m_valuesError.isEmpty();
+    const bool valuesWritten = notWritten().isEmpty();
     const auto names = [this] {
-        QStringList all { m_document->filePath(), m_valuesFile };
-        for (const auto& [path, identity] : m_owned.files())
-            all << path;
-        return all;
+        return QStringList { m_document->filePath(), m_valuesFile } + m_owned.paths();
     };
     const QStringList namedBefore = names();
     const SaveResult saved = saveDocument();
@@ -388,7 +410,7 @@ void LogSession::persistChange()
         // tells a file saved just after its journal by its content, but must know where it is.
         if (journaled && names() != namedBefore)
             writeJournal();
-        if (!m_valuesError.isEmpty())
+        if (!notWritten().isEmpty())
             warnValuesNotWritten(!valuesWritten); // shown once, when they stop being written
         return;
     }
@@ -680,7 +702,7 @@ void LogSession::adopt(OrphanJournal& orphan, const Journal& journal)
     if (saved.ok) {
         writeJournal(); // names the file chosen
         say(tr("Recovered the fixation log with %1 and saved it to %2.").arg(lines, native(saved.path)));
-        if (!m_valuesError.isEmpty())
+        if (!notWritten().isEmpty())
             warnValuesNotWritten();
     } else if (saved.cancelled) {
         say(tr("Recovered the fixation log with %1; it is not saved yet (no file chosen): Save Log saves it.")
@@ -728,7 +750,8 @@ void LogSession::reclaimFiles(const Journal& journal, const QString& document)
             continue; // not there: written anew
         const QByteArray bytes = file.readAll();
         const FileIdentity now = IdentityOfBytes(bytes, QFileInfo(path).lastModified());
-        if (OwnedPathKey(path) == decisionsKey) {
+        // The decisions' file, or its copy beside a CSV the log goes on writing (writeDecisionsWithCsv).
+        if (OwnedPathKey(path) == decisionsKey || path.endsWith(QStringLiteral(".candidates.csv"))) {
             if ((identity && now.sameContent(*identity)) || CandidateDecisionsBytes(decisions) == bytes)
                 m_owned.own(path, now);
             continue;
@@ -754,7 +777,7 @@ bool LogSession::endSession()
     // journal and is offered back at the next start.
     const SaveResult saved = m_document->filePath().isEmpty() ? SaveResult {} : saveDocument();
     // Values that could not be written are written by the recovery's save at the next start.
-    if (saved.ok && m_valuesError.isEmpty()) {
+    if (saved.ok && notWritten().isEmpty()) {
         m_journal.remove();
         dropAdopted();
         finish();

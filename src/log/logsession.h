@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,7 +107,8 @@ public:
     // Refused (false, nothing changed) when the id is empty or already decided.
     // With no log open, the first decision opens one for `videoFile` and `dataFile`, as the first
     // Log Data does (a scoring opens it for its own line's files).
-    bool rejectCandidate(const QString& candidateId, const QString& videoFile = {}, const QString& dataFile = {});
+    bool rejectCandidate(
+        const QString& candidateId, const QString& videoFile = {}, const QString& dataFile = {});
     // The decisions in the order taken (those taken back by Undo removed).
     const std::vector<CandidateDecision>& candidateDecisions() const { return m_lines.decisions(); }
 
@@ -146,6 +148,9 @@ private:
     // The journal and the first save of a log just opened (asking where to save it), as the first
     // Log Data makes them.
     void persistFirstChange();
+    // One change to the log: opens it for these files first when none is open, makes the change, then
+    // writes the journal and the saves (persistFirstChange for a log just opened, else persistChange).
+    void changeLog(const QString& videoFile, const QString& dataFile, const std::function<void()>& change);
     void onEditedByAnalyst();
     void undoEnd();
     void redoEnd();
@@ -154,9 +159,16 @@ private:
     // Why End Fixation refuses `source` as the end of `entry`; "" when it does not.
     static QString whyNoEnd(const LogEntry& entry, const LogEndSource& source);
     // Writes the decisions to the file of the document just saved at `documentPath` (a free name
-    // beside it when that file is not the log's own); removes the log's own file when none is left.
+    // beside it when that file is not the log's own), and to decisionsWithCsvPath; removes the log's
+    // own files when none is left.
     // Returns why they could not be written, naming the file ("" when they were).
     QString writeDecisions(const QString& documentPath);
+    // Where the decisions also go when the CSV the log goes on writing has a name that does not lead
+    // to the document (saved apart, or a lone CSV continued): where Continue Log looks for a lone
+    // CSV's, "<its name>.txt.candidates.csv" beside it; "" when they go beside the document alone.
+    QString decisionsWithCsvPath(const QString& documentPath) const;
+    // Removes the log's own decisions file at `path` (none left); returns why not, naming it.
+    QString removeOwnDecisions(const QString& path);
     // The decisions file of the document at `documentPath`.
     QString decisionsPathFor(const QString& documentPath) const;
     bool reportSave(const SaveResult& result);
@@ -184,6 +196,12 @@ private:
     void warnValuesNotWritten(bool quietly = false);
     // Closing: values that could not be written are written elsewhere, or left knowingly.
     void keepValuesBeforeClosing();
+    // Closing: decisions that could not be written are written elsewhere or, when the analyst does
+    // not choose a place, kept as a copy beside the journals. Returns false when even that copy could
+    // not be written: then the journal, which holds them, must stay.
+    bool keepDecisionsBeforeClosing();
+    // Why the last save's values or decisions could not be written; "" when they were.
+    QString notWritten() const;
     void say(const QString& text) { emit status(text); }
 
     Dialogs& m_dialogs;
@@ -198,6 +216,8 @@ private:
         = -1; // when (ms since the epoch) the oldest edit not yet in the journal was made
     QString m_recoveredDataFile; // the track a recovered log goes on with; "" otherwise
     std::optional<FileIdentity> m_saved; // the log's file as its last save left it
+    LogCsvRowCache m_continuedRows; // the rows of the CSV the log was continued from, as last made
+    LogCsvRowCache m_besideRows; // the rows of the CSV beside the document, as last made
     // The recovered journal, held under its lock until this viewer's own journal is written.
     std::optional<OrphanJournal> m_adopted;
     bool m_keepCsvBeside = true;
@@ -210,6 +230,7 @@ private:
     QString m_valuesFile;
     QString m_valuesFileFor;
     QString m_valuesError; // why the last save's values could not be written; "" when they were
+    QString m_decisionsError; // why the last save's decisions could not be written; "" when they were
     // The decisions' file when "<document>.candidates.csv" is not the log's own ("" for that one),
     // and the document it was chosen for.
     QString m_decisionsFile;

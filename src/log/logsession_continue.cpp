@@ -53,26 +53,6 @@ namespace {
         return 0;
     }
 
-    // The decisions on candidates of the log continued from `csvPath`: those of its document
-    // `document` ("" for a lone CSV: those of the document it would have had). "" when there is no
-    // such file.
-    QString continuedDecisionsPath(const QString& csvPath, const QString& document)
-    {
-        QStringList names;
-        if (!document.isEmpty()) {
-            names.append(CandidatesPathOf(document));
-        } else {
-            const QFileInfo csv(csvPath);
-            for (const char* suffix : { ".txt", ".odt" })
-                names.append(
-                    CandidatesPathOf(csv.dir().filePath(csv.completeBaseName() + QLatin1String(suffix))));
-        }
-        for (const QString& name : names)
-            if (QFileInfo::exists(name))
-                return name;
-        return {};
-    }
-
     QString sameFileKey(const QString& path)
     {
         return QDir::cleanPath(QDir(path).absolutePath());
@@ -89,7 +69,7 @@ QString LogSession::writeValues(const QString& documentPath)
     const QString continuedBefore = m_continuedCsv; // the CSV the log goes on writing, before any move
     if (!m_continuedCsv.isEmpty()) {
         QString writtenTo;
-        const FileWriteResult written = writeValuesTo(m_continuedCsv, LogCsvBytes(entries, m_csvLayout),
+        const FileWriteResult written = writeValuesTo(m_continuedCsv, m_continuedRows.bytes(entries, m_csvLayout),
             UnusedNameBeside(m_continuedCsv, QStringLiteral("saved apart")), &writtenTo);
         m_continuedCsv = writtenTo;
         if (writtenTo != continuedBefore) {
@@ -116,7 +96,7 @@ QString LogSession::writeValues(const QString& documentPath)
                 || m_owned.standing(apart) == OwnedFiles::Standing::ChangedSince)
                 apart = UnusedNameBeside(apart, QStringLiteral("saved apart"));
             QString writtenTo;
-            const FileWriteResult written = writeValuesTo(beside, LogCsvBytes(entries), apart, &writtenTo);
+            const FileWriteResult written = writeValuesTo(beside, m_besideRows.bytes(entries, CsvLayout {}), apart, &writtenTo);
             if (writtenTo != beside || !m_valuesFile.isEmpty()) {
                 m_valuesFile = writtenTo;
                 m_valuesFileFor = documentPath;
@@ -157,14 +137,14 @@ void LogSession::tellLeftAlone(const QString& leftAlone, const QString& why, con
 void LogSession::warnValuesNotWritten(bool quietly)
 {
     say(tr("The fixation log was saved, but NOT its values: %1")
-            .arg(QString(m_valuesError).replace(QLatin1Char('\n'), QStringLiteral("; "))));
+            .arg(notWritten().replace(QLatin1Char('\n'), QStringLiteral("; "))));
     if (quietly)
         return;
     m_dialogs.message(m_dialogParent, kTitle,
         tr("The fixation log was saved to \"%1\", but its values could not be written as CSV:\n%2\n\nThe log "
            "stays "
            "open with every line; each save tries again, and File > Export Log as CSV writes them elsewhere.")
-            .arg(native(m_document->filePath()), m_valuesError),
+            .arg(native(m_document->filePath()), notWritten()),
         Dialogs::Icon::Warning);
 }
 
@@ -360,7 +340,7 @@ bool LogSession::continueLog(const LogContinuation& c)
     }
     // The decisions taken on candidates come back with the lines; a damaged file of them is refused
     // as a damaged CSV is.
-    const QString decisionsPath = continuedDecisionsPath(c.csvPath, beside ? beside->path : QString());
+    const QString decisionsPath = DecisionsPathOfCsvLog(c.csvPath, beside ? beside->path : QString());
     std::vector<CandidateDecision> decisions;
     if (!decisionsPath.isEmpty()) {
         CandidateDecisionsReadResult readDecisions = ReadCandidateDecisionsFile(decisionsPath);
@@ -414,7 +394,7 @@ bool LogSession::continueLog(const LogContinuation& c)
         writeJournal(); // names the file
         say(tr("Continued the fixation log of %1 with %2, saved to %3; the next Log Data goes after them.%4")
                 .arg(native(c.csvPath), lines, native(saved.path), note));
-        if (!m_valuesError.isEmpty())
+        if (!notWritten().isEmpty())
             warnValuesNotWritten();
     } else if (saved.cancelled) {
         say(tr("Continued the fixation log of %1 with %2; it is not saved to a log document yet (no file "

@@ -1,6 +1,7 @@
 #include "csvfixations.h"
 
 #include "geo/signposts.h"
+#include "log/continuedlog.h"
 #include "log/loggedname.h"
 #include "measures/glances.h"
 #include "track/trackreader.h"
@@ -213,6 +214,27 @@ LoadedLog LoadCsvLogWithTrack(const CsvLogSource& source, PassedPostsCache* cach
     log.trackRead = true;
     log.passedPosts = *passed->passed;
     return loaded;
+}
+
+std::vector<CandidateCall> CandidateCallsOf(const std::vector<CandidateDecision>& decisions)
+{
+    std::vector<CandidateCall> calls;
+    calls.reserve(decisions.size());
+    for (const CandidateDecision& d : decisions)
+        calls.push_back(
+            { d.candidateId, d.state == CandidateState::Rejected ? kRejectedDecision : d.signPost });
+    return calls;
+}
+
+CsvLogDecisions DecisionsOfCsvLog(const QString& csvPath)
+{
+    const QString path = DecisionsPathOfCsvLog(csvPath);
+    if (path.isEmpty())
+        return {};
+    const CandidateDecisionsReadResult read = ReadCandidateDecisionsFile(path);
+    if (read.error)
+        return { std::nullopt, read.error->message() };
+    return { CandidateCallsOf(read.decisions), {} };
 }
 
 } // namespace rira

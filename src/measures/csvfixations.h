@@ -2,6 +2,7 @@
 // posts its track passes: what `riradurid report`, `riradurid agree` and the comparison window read.
 #pragma once
 
+#include "log/candidatedecisions.h"
 #include "log/csvlogreader.h"
 #include "measures/fixations.h"
 
@@ -69,5 +70,17 @@ struct CsvLogSource {
 // Reads a CSV log (as a stream: memory grows with its fixations, not its text) and, when its track can
 // be read, the sign posts the track passes (trackRead true). With a cache, each track is read once.
 LoadedLog LoadCsvLogWithTrack(const CsvLogSource& source, PassedPostsCache* cache = nullptr);
+
+// A candidates pass's decisions as the measures take them: a scored candidate by its sign post's
+// number ("04"), a rejected one as kRejectedDecision.
+std::vector<CandidateCall> CandidateCallsOf(const std::vector<CandidateDecision>& decisions);
+
+// The decisions of a candidates pass kept with the CSV log at `csvPath` (its document's
+// "<document>.candidates.csv", found as Continue Log finds it: DecisionsPathOfCsvLog).
+struct CsvLogDecisions {
+    std::optional<std::vector<CandidateCall>> decisions; // none: the log has no decisions file
+    QString error; // "file, line L, column C (name): reason" for a damaged file; "" otherwise
+};
+CsvLogDecisions DecisionsOfCsvLog(const QString& csvPath);
 
 } // namespace rira

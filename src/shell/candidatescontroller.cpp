@@ -212,7 +212,18 @@ void CandidatesController::rebuild()
         inputs.recordOfFrame
             = [lineOfFrame](std::int64_t frame) { return lineOfFrame(static_cast<std::int32_t>(frame)); };
     }
-    m_pass.setCandidates(MakeCandidates(inputs));
+    // An export whose frame times count other frames than the video's is of another video: its
+    // frames would be wrong ones, so none is offered for scoring, and the panel says why.
+    const QString refusal = inputs.mapping && inputs.mapping->frameCountMismatch()
+        ? tr("No candidate is offered: %1. The eye-tracking data seems to be of another video; open the "
+             "export of this video.")
+              .arg(QString::fromStdString(*inputs.mapping->frameCountMismatch()))
+        : QString();
+    const bool newRefusal = !refusal.isEmpty() && refusal != m_refusal;
+    m_refusal = refusal;
+    m_pass.setCandidates(m_refusal.isEmpty() ? MakeCandidates(inputs) : std::vector<Candidate> {});
+    if (newRefusal)
+        say(m_refusal);
     m_pass.applyDecisions(m_parts.log.candidateDecisions());
     m_current.reset();
     for (std::size_t i = 0; currentId && i < m_pass.candidates().size(); ++i)
@@ -269,6 +280,10 @@ void CandidatesController::fillTable()
 
 void CandidatesController::updateHeader()
 {
+    if (!m_refusal.isEmpty()) {
+        lblCandidates->setText(m_refusal);
+        return;
+    }
     if (m_pass.candidates().empty()) {
         lblCandidates->setText(m_parts.gaze.hasRecording()
                 ? tr("The eye-tracking data has no fixations.")

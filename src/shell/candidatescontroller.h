@@ -82,6 +82,8 @@ private:
     std::optional<std::size_t> m_current;
     QDateTime m_sessionStart;
     QString m_inputsKey;
+    // Why no candidate is offered although the data has fixations ("" when they are offered).
+    QString m_refusal;
 
     QDockWidget* m_dock = nullptr;
     QLabel* lblCandidates = nullptr;

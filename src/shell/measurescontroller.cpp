@@ -157,9 +157,22 @@ void MeasuresController::compareWithLog()
     FixationLog a;
     QString nameA;
     QStringList notes;
+    // The decisions of a candidates pass go with each log: the session's own, or those kept with a
+    // CSV log (a damaged file of them is refused, naming it).
+    const auto withDecisions = [&](FixationLog& log, const QString& csvPath) {
+        CsvLogDecisions decisions = DecisionsOfCsvLog(csvPath);
+        if (!decisions.error.isEmpty()) {
+            refuse(decisions.error);
+            return false;
+        }
+        log.decisions = std::move(decisions.decisions);
+        return true;
+    };
     if (!m_log.loggedLines().entries().empty()) {
         a = fixationsOfLog();
         nameA = tr("the log being scored");
+        if (!m_log.candidateDecisions().empty())
+            a.decisions = CandidateCallsOf(m_log.candidateDecisions());
     } else {
         const QString path = m_dialogs.openFile(
             m_window, tr("Compare With Log: the First Log (A)"), QString::fromLatin1(kCsvLogFilter));
@@ -171,6 +184,8 @@ void MeasuresController::compareWithLog()
             return;
         }
         a = std::move(*loaded.log);
+        if (!withDecisions(a, path))
+            return;
         nameA = path;
         if (!loaded.note.isEmpty())
             notes << loaded.note;
@@ -179,12 +194,15 @@ void MeasuresController::compareWithLog()
         m_window, tr("Compare With Log: the Other Log (B)"), QString::fromLatin1(kCsvLogFilter));
     if (pathB.isEmpty())
         return;
-    const LoadedLog b = LoadCsvLogWithTrack(pathB);
+    LoadedLog b = LoadCsvLogWithTrack(pathB);
     if (!b.log) {
         refuse(b.error);
         return;
     }
-    if (const QString why = CannotCompare(a, *b.log, nameA, pathB, compareToleranceFrames()); !why.isEmpty()) {
+    if (!withDecisions(*b.log, pathB))
+        return;
+    if (const QString why = CannotCompare(a, *b.log, nameA, pathB, compareToleranceFrames());
+        !why.isEmpty()) {
         refuse(why);
         return;
     }

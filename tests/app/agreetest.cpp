@@ -151,6 +151,73 @@ TEST_F(AgreeCommand, WithoutTheTrackKappaIsOverEveryPostAndSaysSo)
                     .startsWith(QStringLiteral("undefined (")));
 }
 
+// The decisions of a candidates pass are read from beside each log's document ("a.txt" beside
+// "a.csv") or, for a lone CSV, where its document would be; with them kappa_decisions is printed.
+TEST_F(AgreeCommand, TheDecisionsBesideBothLogsGiveKappaOverTheCandidatesBothDecided)
+{
+    write(QStringLiteral("a.csv"), kLogA);
+    write(QStringLiteral("b.csv"), kLogB);
+    write(QStringLiteral("drive.dat"), kTrack);
+    const QStringList logs { QStringLiteral("a.csv"), QStringLiteral("b.csv") };
+    const ProgramRun before = agree(logs, dir.path());
+    ASSERT_EQ(before.status, 0) << before.err.toStdString();
+    EXPECT_EQ(figure(before.text(), QStringLiteral("kappa_decisions")), QStringLiteral("(missing)"));
+
+    const auto decisions = [](const std::vector<std::pair<const char*, const char*>>& calls) {
+        QByteArray bytes = "candidate_id,state,sign_post,decided_at\r\n";
+        for (const auto& [id, post] : calls)
+            bytes
+                += QByteArray(id) + (*post ? ",scored," : ",rejected,") + post + ",2026-12-01T10:00:00Z\r\n";
+        return bytes;
+    };
+    // A's document stands beside its CSV; B's CSV is alone, its decisions where its document would be.
+    write(QStringLiteral("a.txt"), "Fixation-Log\n");
+    write(QStringLiteral("a.txt.candidates.csv"),
+        decisions(
+            { { "c1", "04" }, { "c2", "04" }, { "c3", "" }, { "c4", "05" }, { "c5", "" }, { "c6", "04" } }));
+    // One side's decisions alone give no decision figures: the output stays as it was, byte for byte.
+    const ProgramRun oneSide = agree(logs, dir.path());
+    ASSERT_EQ(oneSide.status, 0) << oneSide.err.toStdString();
+    EXPECT_EQ(oneSide.out, before.out);
+
+    write(QStringLiteral("b.txt.candidates.csv"),
+        decisions(
+            { { "c1", "04" }, { "c2", "05" }, { "c3", "" }, { "c4", "05" }, { "c5", "" }, { "c7", "" } }));
+    const ProgramRun run = agree(logs, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    // Both decided c1..c5: (04,04) (04,05) (rejected,rejected) (05,05) (rejected,rejected), 4 alike:
+    // p_o = 4/5. A's categories 04: 2, 05: 1, rejected: 2; B's 04: 1, 05: 2, rejected: 2; so
+    // p_e = (2*1 + 1*2 + 2*2) / 25 = 8/25, and kappa = (4/5 - 8/25) / (1 - 8/25) = 12/17.
+    const std::pair<const char*, const char*> expected[] = {
+        { "decisions_a", "6" },
+        { "decisions_b", "6" },
+        { "decisions_both", "5" },
+        { "decisions_alike", "4" },
+        { "kappa_decisions", "0.705882" },
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(figure(run.text(), QLatin1String(name)), QLatin1String(value)) << name;
+    // Every other figure is printed as before, in its place: the decisions come after them.
+    QStringList withoutDecisions;
+    for (const QString& line : run.text().split(QLatin1Char('\n')))
+        if (!line.startsWith(QStringLiteral("decisions_"))
+            && !line.startsWith(QStringLiteral("kappa_decisions")))
+            withoutDecisions << line;
+    EXPECT_EQ(withoutDecisions.join(QLatin1Char('\n')), before.text());
+    EXPECT_TRUE(run.text().endsWith(QStringLiteral("kappa_decisions: 0.705882\n")))
+        << run.text().toStdString();
+
+    // A damaged file of decisions is an error naming it and its line, never taken for none.
+    write(QStringLiteral("b.txt.candidates.csv"),
+        "candidate_id,state,sign_post,decided_at\r\nc1,scored,04,2026-12-01T10:00:00Z\r\nc2,maybe,,"
+        "2026-12-01T10:00:00Z\r\n");
+    const ProgramRun damaged = agree(logs, dir.path());
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_TRUE(damaged.err.contains(QStringLiteral("b.txt.candidates.csv, line 3, column 2 (state)")))
+        << damaged.err.toStdString();
+    EXPECT_TRUE(damaged.text().isEmpty()) << damaged.text().toStdString();
+}
+
 TEST_F(AgreeCommand, RefusesBadInputNamingItAndWritesNothing)
 {
     write(QStringLiteral("a.csv"), kLogA);

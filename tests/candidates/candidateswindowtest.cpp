@@ -5,10 +5,12 @@
 
 #include "gaze/gazedata.h"
 #include "log/logsession.h"
+#include "measures/comparisonwindow.h"
 #include "shell/candidatescontroller.h"
 #include "shell/gazecontroller.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
@@ -206,6 +208,101 @@ namespace {
         ASSERT_EQ(all.size(), 5);
         EXPECT_TRUE(all[0].startsWith(QStringLiteral("2 not scorable"))) << all[0].toStdString();
         EXPECT_EQ(all[4], QStringLiteral("8 open"));
+    }
+
+    // Compare With Log takes the pass's decisions of the log being scored and those kept beside the
+    // other analyst's log, and shows their agreement with the other figures.
+    TEST_F(CandidatesWindow, CompareWithLogJudgesThePassDecisionsOfBothLogs)
+    {
+        press(Qt::Key_S); // 5 scored on 04
+        press(Qt::Key_X); // 6 rejected
+        press(Qt::Key_S); // 7 scored on 04
+        ASSERT_EQ(session().candidateDecisions().size(), 3u) << status().toStdString();
+
+        QByteArray other
+            = "sign_post,fixation,distance_m,video_frame,video_time_s,data_line,real_line,gps_time,"
+              "latitude,longitude,memo,video_file,data_file,logged_at\r\n";
+        for (const int frame : { 30, 150 })
+            other
+                += "04 - State,1,50," + QByteArray::number(frame) + ",1.00,11,,,,,,drive.MPG,drive.DAT,\r\n";
+        const QString otherCsv = writeFile(QStringLiteral("ben.csv"), other);
+        const QByteArray header = "candidate_id,state,sign_post,decided_at\r\n";
+        writeFile(QStringLiteral("ben.txt.candidates.csv"),
+            header
+                + "5,scored,04,2026-12-01T10:00:00Z\r\n6,rejected,,2026-12-01T10:00:01Z\r\n"
+                  "7,rejected,,2026-12-01T10:00:02Z\r\n");
+        const auto figures = [] {
+            QStringList out;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* compare = qobject_cast<ComparisonWindow*>(w); compare && compare->isVisible()) {
+                    auto* table = compare->findChild<QTableWidget*>(QStringLiteral("tblFigures"));
+                    for (int r = 0; r < table->rowCount(); ++r)
+                        out << table->item(r, 0)->text() + QStringLiteral(": ") + table->item(r, 1)->text();
+                }
+            return out;
+        };
+        dialogs.openAnswers.push_back(otherCsv);
+        chooseMenuItem("mnuFile", Qt::Key_M);
+        // Both decided 5, 6, 7: (04,04) (rejected,rejected) (04,rejected), 2 alike: p_o = 2/3. This log's
+        // 04: 2, rejected: 1; the other's 04: 1, rejected: 2; p_e = (2*1 + 1*2) / 9 = 4/9, so
+        // kappa = (2/3 - 4/9) / (1 - 4/9) = 2/5.
+        const QStringList shown = figures();
+        for (const char* line : { "decisions_a: 3", "decisions_b: 3", "decisions_both: 3",
+                 "decisions_alike: 2", "kappa_decisions: 0.4" })
+            EXPECT_TRUE(shown.contains(QLatin1String(line))) << line << "\n"
+                                                             << shown.join(QLatin1Char('\n')).toStdString();
+
+        // A damaged file of the other's decisions is refused naming it and its line.
+        writeFile(QStringLiteral("ben.txt.candidates.csv"), header + "5,scored,,2026-12-01T10:00:00Z\r\n");
+        const qsizetype messages = dialogs.shown.size();
+        dialogs.openAnswers.push_back(otherCsv);
+        chooseMenuItem("mnuFile", Qt::Key_M);
+        ASSERT_GT(dialogs.shown.size(), messages);
+        EXPECT_TRUE(
+            dialogs.shown.back().text.contains(QStringLiteral("ben.txt.candidates.csv, line 2, column 3")))
+            << dialogs.shown.back().text.toStdString();
+    }
+
+    // An export with frame times of its own numbers its fixations' frames by them: an export of
+    // another video (another frame count) would put them on wrong frames, so the panel offers none and
+    // says why; the export of this video fills it.
+    TEST_F(CandidatesWindow, AnExportOfAnotherVideoIsRefusedNamingBothFrameCounts)
+    {
+        struct Case {
+            int exportFrames;
+            bool offered;
+        };
+        for (const Case& c : { Case { 900, false }, Case { kFrames + 1, false }, Case { kFrames, true } }) {
+            SCOPED_TRACE(c.exportFrames);
+            GazeRecording r;
+            r.kind = "test export";
+            r.path = dir.filePath(QStringLiteral("export")).toStdString();
+            for (int f = 0; f < c.exportFrames; ++f)
+                r.frameTimes.push_back(f * 1001.0 / 30000.0);
+            for (const Fixation& f : kNear)
+                r.fixations.push_back(fixation(f.id, r.frameTimes[static_cast<std::size_t>(f.startFrame)],
+                    r.frameTimes[static_cast<std::size_t>(f.endFrame)]));
+            r.hasExportFixations = true;
+            gaze()->setRecording(r);
+            if (c.offered) {
+                EXPECT_EQ(rows(),
+                    (QStringList {
+                        QStringLiteral("5 open"), QStringLiteral("6 open"), QStringLiteral("7 open") }));
+                EXPECT_TRUE(header().startsWith(QStringLiteral("0 of 3 decided"))) << header().toStdString();
+                continue;
+            }
+            EXPECT_TRUE(rows().isEmpty()) << rows().join(QLatin1Char('|')).toStdString();
+            const QString counts = QStringLiteral("the export has %1 frame times but %2 has %3 frames")
+                                       .arg(c.exportFrames)
+                                       .arg(window->state().strVideoFile)
+                                       .arg(kFrames);
+            EXPECT_TRUE(header().contains(counts)) << header().toStdString();
+            EXPECT_TRUE(status().contains(counts)) << status().toStdString();
+            press(Qt::Key_S);
+            press(Qt::Key_X);
+            EXPECT_TRUE(session().candidateDecisions().empty());
+            EXPECT_TRUE(dataLines().isEmpty());
+        }
     }
 
     TEST_F(CandidatesWindow, TheKeysAreListedAndActOutsideTextBoxesOnly)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -173,8 +174,8 @@ namespace {
     TEST_F(CandidatesTest, TheFirstDecisionOpensTheLogAsTheFirstLogDataDoes)
     {
         dialogs.saveAnswers = { path(QStringLiteral("rejected first.txt")) };
-        ASSERT_TRUE(session->rejectCandidate(QStringLiteral("c0"), QStringLiteral("/mnt/run7.mpg"),
-            QStringLiteral("/mnt/run7.DAT")));
+        ASSERT_TRUE(session->rejectCandidate(
+            QStringLiteral("c0"), QStringLiteral("/mnt/run7.mpg"), QStringLiteral("/mnt/run7.DAT")));
         EXPECT_TRUE(session->isOpen());
         EXPECT_EQ(session->loggedLines().lines().size(), 0u);
         EXPECT_EQ(decisions().size(), 1u);
@@ -413,6 +414,56 @@ namespace {
             << lastStatus.toStdString();
     }
 
+    // Someone else changes a file of the log while it is open (a note added to the document, a memo
+    // corrected in the CSV a continued log came from): the log goes on in "drive3 (saved apart)...",
+    // and Continue Log on that CSV brings back every decision, those taken before the change and after.
+    TEST_F(CandidatesTest, ContinueLogOnACsvSavedApartBringsEveryDecisionBack)
+    {
+        struct Case {
+            const char* folder;
+            bool continuedFirst; // the log is continued from its CSV before the change
+            const char* changed; // the file changed by someone else
+        };
+        const Case cases[] = {
+            { "document", false, "drive3.txt" },
+            { "continued", true, "drive3.csv" },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.folder);
+            const QDir folder(path(QString::fromLatin1(c.folder)));
+            ASSERT_TRUE(QDir().mkpath(folder.path()));
+            open(folder.filePath(QStringLiteral("drive3.txt")));
+            ASSERT_TRUE(session->rejectCandidate(QStringLiteral("r1")));
+            ASSERT_TRUE(session->scoreCandidate(sourceOf(2, QStringLiteral("s2")), endOf(2)));
+            if (c.continuedFirst) {
+                session->close();
+                session = makeSession();
+                ASSERT_TRUE(session->continueLog(continuation(folder.filePath(QStringLiteral("drive3.csv")))))
+                    << lastStatus.toStdString();
+            }
+            const QString changed = folder.filePath(QString::fromLatin1(c.changed));
+            QByteArray bytes = bytesOf(changed);
+            ASSERT_TRUE(bytes.contains("memo, "));
+            ASSERT_TRUE(write(changed, bytes.replace("memo, ", "memo (checked), ")));
+            ASSERT_TRUE(session->scoreCandidate(sourceOf(3, QStringLiteral("s3")), endOf(3)));
+            ASSERT_TRUE(session->rejectCandidate(QStringLiteral("r4")));
+            const std::vector<CandidateDecision> decided = decisions();
+            ASSERT_EQ(decided.size(), 4U);
+            session->close();
+            EXPECT_EQ(bytesOf(changed), bytes) << "the changed file is left as it is";
+
+            const QString apart = folder.filePath(QStringLiteral("drive3 (saved apart).csv"));
+            ASSERT_TRUE(QFile::exists(apart));
+            session = makeSession();
+            dialogs.saveAnswers = { folder.filePath(QStringLiteral("drive3 continued.txt")) }; // its document
+            ASSERT_TRUE(session->continueLog(continuation(apart))) << lastStatus.toStdString();
+            EXPECT_EQ(decisions(), decided);
+            EXPECT_EQ(session->loggedLines().entries().size(), 3U);
+            session->close();
+            session = makeSession();
+        }
+    }
+
     TEST_F(CandidatesTest, ACsvWrittenBeforeCandidateIdsStillContinuesAndKeepsAnotherProgramsColumn)
     {
         // Lines as an older version wrote them, with a column another program added in the middle.
@@ -491,6 +542,67 @@ namespace {
         session->undo(); // the first line, logged by hand
         EXPECT_TRUE(session->loggedLines().lines().empty());
         EXPECT_FALSE(session->canUndo());
+    }
+
+    // The decisions' file cannot be written (a folder stands at its name): closing never drops them.
+    // The analyst writes them elsewhere (a first place that fails asks again), or declines and a copy
+    // is kept beside the journals; either way the journal goes only once they are on disk.
+    TEST_F(CandidatesTest, ClosingKeepsDecisionsThatCouldNotBeWrittenBesideTheLog)
+    {
+        struct Case {
+            const char* name;
+            std::deque<int> asked; // the answers to "Write Decisions Elsewhere..." (0) or keep a copy (1)
+            QStringList places; // the files chosen for them, in order
+            const char* writtenTo; // where they end up: a file of the test folder, or "" beside the journals
+        };
+        const Case cases[] = {
+            { "elsewhere", { 0 }, { "other/decisions.csv" }, "other/decisions.csv" },
+            { "a place that fails, then another", { 0, 0 }, { "other/taken.csv", "other/second.csv" },
+                "other/second.csv" },
+            { "a copy beside the journals", { 1 }, {}, "" },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QTemporaryDir dir;
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("other/taken.csv"))));
+            const QString journals = dir.filePath(QStringLiteral("recovery"));
+            LogSession s(dialogs, nullptr, journals);
+            const QString document = dir.filePath(QStringLiteral("drive3.txt"));
+            ASSERT_TRUE(QDir().mkpath(CandidatesPathOf(document)));
+            dialogs.saveAnswers = { document };
+            s.writeLine(sourceOf(1));
+            ASSERT_TRUE(s.rejectCandidate(QStringLiteral("r1")));
+            ASSERT_TRUE(s.scoreCandidate(sourceOf(2, QStringLiteral("s2")), endOf(2)));
+            const QByteArray decided = CandidateDecisionsBytes(s.candidateDecisions());
+            const QString journal = s.journalPath();
+            ASSERT_TRUE(QFile::exists(journal));
+
+            dialogs.shown.clear();
+            dialogs.askAnswers = c.asked;
+            dialogs.saveAnswers.clear();
+            for (const QString& place : c.places)
+                dialogs.saveAnswers.push_back(dir.filePath(place));
+            s.close();
+            EXPECT_FALSE(s.isOpen());
+            EXPECT_TRUE(dialogs.askAnswers.empty()) << "asked as many times as answered";
+            ASSERT_FALSE(dialogs.shown.empty());
+            const auto firstAsk = std::find_if(dialogs.shown.begin(), dialogs.shown.end(),
+                [](const auto& shown) { return shown.first == QStringLiteral("ask"); });
+            ASSERT_NE(firstAsk, dialogs.shown.end());
+            EXPECT_TRUE(firstAsk->second.contains(QDir::toNativeSeparators(CandidatesPathOf(document))))
+                << firstAsk->second.toStdString();
+            QString keptIn;
+            if (*c.writtenTo) {
+                keptIn = dir.filePath(QString::fromLatin1(c.writtenTo));
+            } else {
+                const QStringList copies = QDir(journals).entryList(
+                    { QStringLiteral("kept-decisions-*.candidates.csv") }, QDir::Files);
+                ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
+                keptIn = QDir(journals).filePath(copies.front());
+            }
+            EXPECT_EQ(bytesOf(keptIn), decided);
+            EXPECT_FALSE(QFile::exists(journal)) << "the decisions are on disk: the journal may go";
+        }
     }
 
     TEST(CandidateJournal, DecisionsGoThroughTheJournalAndOneDecidedTwiceIsRefused)

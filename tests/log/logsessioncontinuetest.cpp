@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -576,16 +575,18 @@ namespace {
         ASSERT_TRUE(session->continueLog(continuation(path(QStringLiteral("run7.csv")))));
         session->writeLine(sourceOf(3));
         const QByteArray csvBefore = bytesOf(path(QStringLiteral("run7.csv")));
+        // The journal as such a viewer wrote it: whole, without the two members.
         QFile f(journalPath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(f.readAll());
+        JournalReadResult read = ReadJournal(f.readAll());
         f.close();
-        text.remove(QRegularExpression(QStringLiteral("\n\"(continued_from|kept_lines)\":[^\n]*")));
-        ASSERT_FALSE(
-            text.contains(QStringLiteral("kept_lines")) || text.contains(QStringLiteral("continued_from")))
-            << text.toStdString();
+        ASSERT_TRUE(read.journal) << read.error.toStdString();
+        read.journal->continuedFrom.clear();
+        read.journal->keptLines = 0;
+        const QByteArray older = JournalBytes(*read.journal);
+        ASSERT_FALSE(older.contains("kept_lines") || older.contains("continued_from")) << older.toStdString();
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
+        f.write(older);
         f.close();
 
         crashAndRecover(false);

@@ -4,8 +4,11 @@
 // test's window on the same data folder.
 #include "logfixture.h"
 
+#include "log/candidatedecisions.h"
 #include "log/continuedlog.h"
 #include "log/logdocument.h"
+#include "log/logsession.h"
+#include "shell/candidatescontroller.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,6 +50,14 @@ namespace {
             m_process.write(command.toUtf8() + '\n');
             EXPECT_TRUE(m_process.waitForFinished(60000)) << command.toStdString();
             EXPECT_EQ(m_process.exitStatus(), QProcess::CrashExit) << command.toStdString();
+        }
+        // The decisions taken on candidates, "ID STATE POST" each, in the order taken.
+        QStringList decisions()
+        {
+            m_process.write("decisions\n");
+            const QString line = readLine();
+            EXPECT_TRUE(line.startsWith(QStringLiteral("decisions"))) << line.toStdString();
+            return line.mid(10).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         }
         // The log window's text as the viewer shows it now.
         QString text()
@@ -409,6 +420,95 @@ namespace {
         EXPECT_EQ(recoveredText().toStdString(), shown.toStdString());
         EXPECT_EQ(exportedMemos(), kMemos.mid(0, 2));
     }
+
+    // A candidates pass through the real window's keys, killed with SIGKILL right after a decision
+    // returned or in the middle of saving one (after the journal, after the document, after the values
+    // and decisions beside it), then recovered by a new viewer: every decision taken comes back exactly
+    // once, the one in flight included, and the log's lines, its CSV and its decisions file hold what
+    // they held before the kill, with it.
+    struct PassKill {
+        const char* dieAt; // "" for a kill after the last key was done
+        const char* lastKey; // S scores the candidate on the post suggested, X rejects it
+    };
+    class CandidatesPassCrash : public LogCrash, public ::testing::WithParamInterface<PassKill> { };
+
+    TEST_P(CandidatesPassCrash, EveryDecisionComesBackOnceWithItsLine)
+    {
+        // Post 04 stands at 4448.076075 N, 9255.360736; the drive runs south along its meridian towards
+        // it, 0.0005' (0.93 m) a record, from 0.05' (92.6 m) north of it.
+        const QString passTrack = writeFile(QStringLiteral("pass.DAT"), trackOf(120, [](int k) {
+            return QByteArray::number(k + 100) + ",\"12:00:" + QByteArray::number(k).rightJustified(4, '0')
+                + "\",3," + QByteArray::number(4448.076075 + 0.05 - k * 0.0005, 'f', 5)
+                + ",9255.360736,0,0,0,0,7,11,12,13.5";
+        }));
+        const QString video = writeFile(QStringLiteral("drive.MPG"), "video");
+        auto child = std::make_unique<ChildViewer>(dataDir.path());
+        for (const QString& command :
+            { QStringLiteral("video 1200 ") + video, QStringLiteral("track ") + passTrack,
+                QStringLiteral("sync 1 0"), QStringLiteral("save ") + logPath, QStringLiteral("memo pass"),
+                QStringLiteral("candidates 5:30:45 6:90:100 7:150:170 9:210:220"),
+                QStringLiteral("key S"), // 5 scored on 04
+                QStringLiteral("key X"), // 6 rejected
+                QStringLiteral("key S"), // 7 scored on 04
+                QStringLiteral("key Ctrl+Z"), // 7 open again, its line taken back
+                QStringLiteral("key Ctrl+Shift+Z") }) // and put back
+            child->send(command);
+        const QStringList before = child->decisions();
+        ASSERT_EQ(before, (QStringList { "5 scored 04", "6 rejected", "7 scored 04" }));
+        const QString textBefore = child->text();
+        const QString lastKey = QStringLiteral("key ") + QLatin1String(GetParam().lastKey);
+        QStringList taken = before;
+        taken << (GetParam().lastKey == QLatin1String("S") ? QStringLiteral("9 scored 04")
+                                                           : QStringLiteral("9 rejected"));
+        QString shown;
+        if (*GetParam().dieAt) {
+            child->send(QStringLiteral("dieat ") + QLatin1String(GetParam().dieAt));
+            child->sendAndDie(lastKey);
+        } else {
+            child->send(lastKey);
+            ASSERT_EQ(child->decisions(), taken);
+            shown = child->text();
+            child->stop(SIGKILL);
+        }
+        child.reset();
+
+        restartAndRecover();
+        const LogSession& log
+            = window->findChild<CandidatesController*>(QStringLiteral("candidatesController"))->log();
+        QStringList recovered;
+        for (const CandidateDecision& d : log.candidateDecisions())
+            recovered << (d.candidateId + QLatin1Char(' ') + CandidateStateName(d.state) + QLatin1Char(' ')
+                + d.signPost)
+                             .trimmed();
+        EXPECT_EQ(recovered, taken);
+        const CandidateDecisionsReadResult file = ReadCandidateDecisionsFile(CandidatesPathOf(logPath));
+        ASSERT_FALSE(file.error) << file.error->message().toStdString();
+        EXPECT_EQ(file.decisions, log.candidateDecisions());
+
+        // The lines: those before the kill, and the last scoring's line once.
+        const QString text = recoveredText();
+        if (!shown.isEmpty())
+            EXPECT_EQ(text.toStdString(), shown.toStdString());
+        const qsizetype linesBefore = textBefore.count(QLatin1Char('\n'));
+        EXPECT_EQ(
+            text.count(QLatin1Char('\n')), linesBefore + (GetParam().lastKey == QLatin1String("S") ? 1 : 0))
+            << text.toStdString();
+        EXPECT_TRUE(text.startsWith(textBefore.trimmed())) << text.toStdString();
+        EXPECT_EQ(read(logPath).toStdString(), text.toStdString());
+        const QStringList scored = GetParam().lastKey == QLatin1String("S") ? QStringList { "5", "7", "9" }
+                                                                            : QStringList { "5", "7" };
+        EXPECT_EQ(csvColumn(ValuesBesidePath(logPath), QStringLiteral("candidate_id")), scored);
+        const QStringList others = QDir(dir.path()).entryList({ QStringLiteral("fixations*(*") });
+        EXPECT_TRUE(others.isEmpty()) << others.join(u',').toStdString();
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Moments, CandidatesPassCrash,
+        ::testing::Values(PassKill { "", "X" }, PassKill { "", "S" }, PassKill { "journal", "S" },
+            PassKill { "document", "S" }, PassKill { "values", "X" }, PassKill { "journal", "X" }),
+        [](const auto& info) {
+            return (*info.param.dieAt ? std::string("After") + info.param.dieAt : std::string("Done"))
+                + (info.param.lastKey == std::string("S") ? "Scoring" : "Rejection");
+        });
 
 } // namespace
 } // namespace rira::test

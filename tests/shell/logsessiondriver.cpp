@@ -12,11 +12,22 @@
 //   type TEXT    type TEXT into the log window at its insertion point
 //   wait MS      let the event loop run     text        print the log window's text (hex of UTF-8)
 //   continue PATH  File > Continue Log..., answering its file dialog with PATH
+//   candidates ID:FROM:TO ...  the eye tracker's fixations ID from frame FROM to frame TO of the
+//                video open, offered as candidates: View > Candidates shown
+//   key K        the key K (N, S, P, X, Shift+N) pressed on the video picture
+//   answer TEXT  answer the next question asking for text with TEXT
+//   sync LINE N  the video at frame N, the data line LINE typed and Sync Data clicked
+//   decisions    print the decisions taken ("decisions ID STATE POST;..." in the order taken)
 #include "fakes.h"
+#include "gaze/gazedata.h"
+#include "log/candidatedecisions.h"
 #include "log/logdocument.h"
+#include "log/logsession.h"
 #include "log/savesteps.h"
-#include "shell/logwindow.h"
 #include "seams/settings.h"
+#include "shell/candidatescontroller.h"
+#include "shell/gazecontroller.h"
+#include "shell/logwindow.h"
 #include "shell/mainwindow.h"
 #include "shell/sessionend.h"
 
@@ -128,7 +139,8 @@ private:
             m_window.openVideoFile(argument.section(QLatin1Char(' '), 1));
         } else if (command == QLatin1String("frame")) {
             m_player.report(argument.toInt());
-        } else if (command == QLatin1String("undo") || command == QLatin1String("redo") || command == QLatin1String("end")) {
+        } else if (command == QLatin1String("undo") || command == QLatin1String("redo")
+            || command == QLatin1String("end")) {
             // The analyst comes back to the main window from the log window, which the first Log
             // Data brought to the front.
             m_window.activateWindow();
@@ -136,12 +148,55 @@ private:
                 std::fprintf(stderr, "logsessiondriver: the main window did not become active\n");
             QWidget* picture = find<QWidget>("Picture1");
             picture->setFocus();
-            const Qt::KeyboardModifiers modifiers
-                = command == QLatin1String("undo") ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
+            const Qt::KeyboardModifiers modifiers = command == QLatin1String("undo")
+                ? Qt::ControlModifier
+                : Qt::ControlModifier | Qt::ShiftModifier;
             QTest::keyClick(picture, command == QLatin1String("end") ? Qt::Key_Return : Qt::Key_Z, modifiers);
         } else if (command == QLatin1String("continue")) {
             m_dialogs.openAnswers.push_back(argument);
             find<QAction>("mnuContinueLog")->trigger();
+        } else if (command == QLatin1String("candidates")) {
+            GazeRecording recording;
+            recording.kind = "crash test export";
+            recording.hasExportFixations = true;
+            for (const QString& item : argument.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QStringList parts = item.split(QLatin1Char(':'));
+                GazeFixation f;
+                f.id = parts.value(0).toLongLong();
+                f.start = m_player.FrameTime(parts.value(1).toInt()).value_or(0.0);
+                f.end = m_player.FrameTime(parts.value(2).toInt()).value_or(0.0);
+                recording.fixations.push_back(f);
+            }
+            find<GazeController>("gazeController")->setRecording(recording);
+            find<QAction>("mnuCandidates")->setChecked(true);
+        } else if (command == QLatin1String("key")) {
+            m_window.activateWindow();
+            if (!QTest::qWaitForWindowActive(&m_window))
+                std::fprintf(stderr, "logsessiondriver: the main window did not become active\n");
+            QWidget* picture = find<QWidget>("Picture1");
+            picture->setFocus();
+            const QKeySequence key = QKeySequence::fromString(argument);
+            QTest::keyClick(picture, key[0].key(), key[0].keyboardModifiers());
+        } else if (command == QLatin1String("sync")) {
+            m_player.report(argument.section(QLatin1Char(' '), 1).toInt());
+            auto* line = find<QLineEdit>("txtDataLine");
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Delete);
+            typeText(line, argument.section(QLatin1Char(' '), 0, 0));
+            QTest::mouseClick(find<QPushButton>("cmdSyncData"), Qt::LeftButton);
+        } else if (command == QLatin1String("decisions")) {
+            QStringList taken;
+            for (const CandidateDecision& d :
+                find<CandidatesController>("candidatesController")->log().candidateDecisions())
+                taken << (d.candidateId + QLatin1Char(' ') + CandidateStateName(d.state) + QLatin1Char(' ')
+                    + d.signPost)
+                             .trimmed();
+            std::printf("decisions %s\n", taken.join(QLatin1Char(';')).toUtf8().constData());
+            std::fflush(stdout);
+            return;
+        } else if (command == QLatin1String("answer")) {
+            m_dialogs.textAnswers.push_back(argument);
         } else if (command == QLatin1String("type")) {
             QPlainTextEdit* editor = logWindow()->editor();
             editor->setFocus();
@@ -149,7 +204,8 @@ private:
         } else if (command == QLatin1String("wait")) {
             QTest::qWait(argument.toInt());
         } else if (command == QLatin1String("text")) {
-            const QString text = m_window.state().objLogApp ? m_window.state().objLogApp->plainText() : QString();
+            const QString text
+                = m_window.state().objLogApp ? m_window.state().objLogApp->plainText() : QString();
             std::printf("text %s\n", text.toUtf8().toHex().constData());
             std::fflush(stdout);
             return;
