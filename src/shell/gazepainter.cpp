@@ -1,7 +1,8 @@
 #include "gazepainter.h"
 
+#include <QLineF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QVector>
 
 namespace rira {
 
@@ -12,25 +13,33 @@ void PaintGaze(QPainter& painter, const GazeAtFrame& g, QSize size)
     painter.setRenderHint(QPainter::Antialiasing);
     const auto at = [size](const GazeSample& s) { return QPointF(s.x * size.width(), s.y * size.height()); };
     if (!g.trail.empty()) {
-        QPainterPath path(at(g.trail.front()));
-        for (const GazeSample& s : g.trail)
-            path.lineTo(at(s));
+        // Segments of one opaque colour: where two meet nothing is blended twice, and the raster
+        // engine draws them a few times faster than one stroked path.
+        QVector<QLineF> segments;
+        segments.reserve(static_cast<qsizetype>(g.trail.size()));
+        QPointF from = at(g.trail.front());
+        const auto to = [&](const GazeSample& s) {
+            const QPointF p = at(s);
+            segments.append(QLineF(from, p));
+            from = p;
+        };
+        for (std::size_t k = 1; k < g.trail.size(); ++k)
+            to(g.trail[k]);
         if (!g.current.empty())
-            path.lineTo(at(g.current.front()));
-        QColor trail = kGazeMarkerColour;
-        trail.setAlpha(140);
-        painter.setPen(QPen(trail, 2));
+            to(g.current.front());
+        painter.setPen(QPen(kGazeTrailColour, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        if (!segments.isEmpty())
+            painter.drawLines(segments);
     }
-    for (const GazeSample& s : g.current) {
-        painter.setPen(QPen(kGazeMarkerColour, 2));
-        painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kGazeMarkerColour, 2));
+    painter.setBrush(Qt::NoBrush);
+    for (const GazeSample& s : g.current)
         painter.drawEllipse(at(s), kGazeMarkerRadius, kGazeMarkerRadius);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kGazeMarkerColour);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kGazeMarkerColour);
+    for (const GazeSample& s : g.current)
         painter.drawEllipse(at(s), kGazeDotRadius, kGazeDotRadius);
-    }
 }
 
 } // namespace rira
