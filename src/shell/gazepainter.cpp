@@ -1,10 +1,37 @@
 #include "gazepainter.h"
 
+#include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QVector>
+#include <QtMath>
 
 namespace rira {
+
+namespace {
+    // A ring with a dot in its middle, antialiased, on a transparent square, for a device of
+    // `ratio` device pixels per pixel. Kept per thread for the last ratio asked.
+    const QImage& markerImage(qreal ratio)
+    {
+        thread_local QImage image;
+        if (!image.isNull() && image.devicePixelRatio() == ratio)
+            return image;
+        const int side = 2 * (kGazeMarkerRadius + 2);
+        image = QImage(qCeil(side * ratio), qCeil(side * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(side / 2.0, side / 2.0);
+        p.setPen(QPen(kGazeMarkerColour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(centre, kGazeMarkerRadius, kGazeMarkerRadius);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGazeMarkerColour);
+        p.drawEllipse(centre, kGazeDotRadius, kGazeDotRadius);
+        return image;
+    }
+} // namespace
 
 void PaintGaze(QPainter& painter, const GazeAtFrame& g, QSize size)
 {
@@ -32,14 +59,13 @@ void PaintGaze(QPainter& painter, const GazeAtFrame& g, QSize size)
         if (!segments.isEmpty())
             painter.drawLines(segments);
     }
-    painter.setPen(QPen(kGazeMarkerColour, 2));
-    painter.setBrush(Qt::NoBrush);
-    for (const GazeSample& s : g.current)
-        painter.drawEllipse(at(s), kGazeMarkerRadius, kGazeMarkerRadius);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kGazeMarkerColour);
-    for (const GazeSample& s : g.current)
-        painter.drawEllipse(at(s), kGazeDotRadius, kGazeDotRadius);
+    // The ring and its dot are drawn once and copied to each sample's place (to the nearest pixel).
+    const QImage& marker = markerImage(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const QPointF centre(kGazeMarkerRadius + 2, kGazeMarkerRadius + 2);
+    for (const GazeSample& s : g.current) {
+        const QPointF p = at(s) - centre;
+        painter.drawImage(QPoint(qRound(p.x()), qRound(p.y())), marker);
+    }
 }
 
 } // namespace rira
