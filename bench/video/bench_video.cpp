@@ -587,11 +587,11 @@ void benchVideo(const QString& name, const QString& path)
         print(name, "playback_1x_skipped_per_minute", playAt(1.0, 60).perMinute, "frames");
     if (wanted("play") || wanted("fastplay")) {
         print(name, "playback_2x_skipped", playAt(2.0, 15).percent, "%");
-        // 4x without and with the gaze shown take turns, three of each, and their medians are
+        // 4x without and with the gaze shown take turns, five of each, and their medians are
         // printed: no more frames may be skipped with the gaze than without it.
         std::vector<double> plain;
         std::vector<double> withGaze;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             plain.push_back(playAt(4.0, 10).percent);
             withGaze.push_back(playAt(4.0, 10, true).percent);
             std::fprintf(stderr, "%s: 4x, round %d: %.3f %% skipped, %.3f %% with gaze\n", qPrintable(name),
@@ -601,11 +601,11 @@ void benchVideo(const QString& name, const QString& path)
         print(name, "playback_4x_with_gaze_skipped", percentile(withGaze, 0.5), "%");
         // The same through the whole viewer: the real player, its picture, and the window's gaze
         // overlay drawn on the window's thread while the player decodes on its own. Runs without
-        // and with the gaze take turns, three of each, and their medians are printed: a slower
+        // and with the gaze take turns, five of each, and their medians are printed: a slower
         // stretch of the machine then falls on both rather than on whichever ran during it.
         std::vector<double> without;
         std::vector<double> with;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             for (const bool gaze : { false, true }) {
                 const auto skipped = bench::WindowPlaybackSkippedPercent(path, 4.0, 10, gaze);
                 if (!skipped) {
@@ -639,7 +639,7 @@ void benchVideo(const QString& name, const QString& path)
         s.open(path);
         std::vector<double> ours;
         std::vector<double> theirs;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             const auto t0 = Clock::now();
             const int n = s.countByDecoding();
             ours.push_back(n / std::chrono::duration<double>(Clock::now() - t0).count());
