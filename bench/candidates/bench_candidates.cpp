@@ -6,8 +6,10 @@
 //
 // Then, with the real player on the 1080p H.264 bench video (the one bench_video makes and keeps in
 // its cache folder, or the file given as the first argument) and its proxy: the time from the Next
-// Candidate key to the candidate's start frame drawn (median over candidates spread over the video).
-// Without that file the second figure is left out, and the error output says so.
+// Candidate key to the candidate's start frame drawn (median over candidates spread over the video;
+// the next candidate's picture is made ready while the one before is shown), and the same for a
+// row of the panel clicked several rows on (nothing made ready: its proxy picture is decoded then).
+// Without that file these figures are left out, and the error output says so.
 #include "fakes.h"
 #include "gaze/gazedata.h"
 #include "log/logsession.h"
@@ -27,11 +29,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace rira;
@@ -118,23 +122,44 @@ int benchNextShown(const QString& video)
             static_cast<long long>(picture->shownFrame()));
         return 1;
     }
-    std::vector<double> ms;
-    for (std::size_t i = 1; i < starts.size(); ++i) {
-        // The exact picture of the one before first, as when the analyst looks at it.
+    // From an action to `frame` drawn (the picture painted, with its gaze), after the exact picture
+    // of the frame before, as when the analyst has looked at it; -1 when it was not shown.
+    const auto timeTo = [&](std::int64_t frame, const std::function<void()>& action) -> double {
         const bool exact = QTest::qWaitFor([&] { return !player.showingProxy(); }, 20000);
         Q_UNUSED(exact);
         QElapsedTimer t;
         t.start();
-        QTest::keyClick(picture, Qt::Key_N);
-        while (picture->shownFrame() != starts[i] && t.elapsed() < 20000)
+        action();
+        while (picture->shownFrame() != frame && t.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (picture->shownFrame() != starts[i]) {
-            std::fprintf(stderr, "frame %d was not shown\n", starts[i]);
-            return 1;
+        if (picture->shownFrame() != frame) {
+            std::fprintf(stderr, "frame %lld was not shown\n", static_cast<long long>(frame));
+            return -1;
         }
-        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        picture->repaint();
+        return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    };
+    // N: the next candidate, whose picture was made ready while the one before was shown.
+    std::vector<double> ms;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        ms.push_back(timeTo(starts[i], [&] { QTest::keyClick(picture, Qt::Key_N); }));
+        if (ms.back() < 0)
+            return 1;
+    }
+    // A row of the panel clicked five rows on: nothing made ready, its proxy picture decoded then.
+    auto* table = window.findChild<QTableWidget*>(QStringLiteral("tblCandidates"));
+    std::vector<double> jumps;
+    for (std::size_t k = 1, row = 0; table && k < starts.size(); ++k) {
+        row = (row + 5) % starts.size();
+        table->scrollToItem(table->item(static_cast<int>(row), 0));
+        const QPoint at = table->visualItemRect(table->item(static_cast<int>(row), 0)).center();
+        jumps.push_back(
+            timeTo(starts[row], [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at); }));
+        if (jumps.back() < 0)
+            return 1;
     }
     std::printf("candidate_next_shown_median: %.2f ms\n", median(ms));
+    std::printf("candidate_clicked_shown_median: %.2f ms\n", median(jumps));
     return 0;
 }
 } // namespace

@@ -28,10 +28,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace rira;
@@ -491,17 +494,26 @@ void benchVideo(const QString& name, const QString& path)
     print(name, "frames_not_exact", mismatches, "frames");
 
     // Playback driven by a steady clock run at `speed`: the frame due is decoded, later frames wait
-    // for their time, frames whose time passed while decoding are skipped (and counted).
+    // for their time, frames whose time passed while decoding are skipped (and counted). Returns
+    // the frames skipped as a percentage of those due, and per minute played.
     // With `gaze`, each frame shown also has its gaze looked up and painted as the window's overlay
-    // paints it (an hour's worth of 200 Hz samples on the video's frames).
-    auto playAt = [&](double speed, double seconds, const char* label, bool gaze = false) {
+    // paints it (200 Hz samples over the whole video), on a thread of its own as the window paints
+    // on its own thread while the player decodes: the newest frame shown is painted, once.
+    struct Skipped {
+        double percent;
+        double perMinute;
+    };
+    auto playAt = [&](double speed, double seconds, bool gaze = false) {
         FrameCache play(std::make_unique<FrameSource>());
         play.source().open(path);
         play.setOutputSize(kDisplayWidth, kDisplayHeight);
         const FrameSource& s = play.source();
         GazeRecording recording;
         std::optional<GazeFrameMapping> mapping;
-        QImage overlay(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied);
+        std::mutex paintLock;
+        std::condition_variable paintWake;
+        std::int32_t toPaint = -1; // -2: stop
+        std::thread painter;
         if (gaze) {
             const double length = s.frameTime(s.frameCount() - 1);
             for (std::int64_t k = 0; k <= static_cast<std::int64_t>(length * 200); ++k) {
@@ -513,6 +525,22 @@ void benchVideo(const QString& name, const QString& path)
             for (std::int32_t f = 0; f < s.frameCount(); ++f)
                 settings.videoFrameTimes.push_back(s.frameTime(f));
             mapping.emplace(recording, settings);
+            painter = std::thread([&] {
+                QImage overlay(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied);
+                overlay.fill(Qt::black);
+                for (;;) {
+                    std::int32_t frame = -1;
+                    {
+                        std::unique_lock lock(paintLock);
+                        paintWake.wait(lock, [&] { return toPaint != -1; });
+                        frame = std::exchange(toPaint, -1);
+                    }
+                    if (frame == -2)
+                        return;
+                    QPainter p(&overlay);
+                    PaintGaze(p, GazeForFrame(recording, {}, *mapping, frame, {}), overlay.size());
+                }
+            });
         }
         const int first = 100;
         play.getFrame(first);
@@ -530,9 +558,11 @@ void benchVideo(const QString& name, const QString& path)
                 break;
             play.getFrame(next, FrameCache::Access::Playing);
             if (gaze) {
-                overlay.fill(Qt::transparent);
-                QPainter painter(&overlay);
-                PaintGaze(painter, GazeForFrame(recording, {}, *mapping, next, {}), overlay.size());
+                {
+                    const std::lock_guard lock(paintLock);
+                    toPaint = next;
+                }
+                paintWake.notify_one();
             }
             const auto dueAt = start
                 + std::chrono::duration_cast<Clock::duration>(
@@ -542,27 +572,61 @@ void benchVideo(const QString& name, const QString& path)
             shown = next;
         }
         const double played = std::chrono::duration<double>(Clock::now() - start).count();
+        if (painter.joinable()) {
+            {
+                const std::lock_guard lock(paintLock);
+                toPaint = -2;
+            }
+            paintWake.notify_one();
+            painter.join();
+        }
         const double framesDue = speed * played * (s.frameCount() - 1) / s.frameTime(s.frameCount() - 1);
-        std::printf(
-            "video_%s_playback_%s_skipped: %.3f %%\n", qPrintable(name), label, 100.0 * skipped / framesDue);
-        return skipped * 60.0 / played;
+        return Skipped { 100.0 * skipped / framesDue, skipped * 60.0 / played };
     };
     if (wanted("play"))
-        print(name, "playback_1x_skipped_per_minute", playAt(1.0, 60, "1x"), "frames");
+        print(name, "playback_1x_skipped_per_minute", playAt(1.0, 60).perMinute, "frames");
     if (wanted("play") || wanted("fastplay")) {
-        playAt(2.0, 15, "2x");
-        playAt(4.0, 15, "4x");
-        // The same with the gaze shown: no more frames may be skipped than without it.
-        playAt(4.0, 15, "4x_with_gaze", true);
-        // The same through the whole viewer: the real player, its picture, and the window's gaze
-        // overlay drawn on the window's thread while the player decodes on its own.
-        for (const bool gaze : { false, true }) {
-            if (const auto skipped = bench::WindowPlaybackSkippedPercent(path, 4.0, 15, gaze))
-                std::printf("video_%s_window_playback_4x%s_skipped: %.3f %%\n", qPrintable(name),
-                    gaze ? "_with_gaze" : "", *skipped);
-            else
-                std::fprintf(stderr, "%s: the viewer could not play the video\n", qPrintable(name));
+        print(name, "playback_2x_skipped", playAt(2.0, 15).percent, "%");
+        // 4x without and with the gaze shown take turns, five of each, and their medians are
+        // printed: no more frames may be skipped with the gaze than without it.
+        std::vector<double> plain;
+        std::vector<double> withGaze;
+        for (int round = 0; round < 5; ++round) {
+            plain.push_back(playAt(4.0, 10).percent);
+            withGaze.push_back(playAt(4.0, 10, true).percent);
+            std::fprintf(stderr, "%s: 4x, round %d: %.3f %% skipped, %.3f %% with gaze\n", qPrintable(name),
+                round + 1, plain.back(), withGaze.back());
         }
+        print(name, "playback_4x_skipped", percentile(plain, 0.5), "%");
+        print(name, "playback_4x_with_gaze_skipped", percentile(withGaze, 0.5), "%");
+        // The same through the whole viewer: the real player, its picture, and the window's gaze
+        // overlay drawn on the window's thread while the player decodes on its own. Runs without
+        // and with the gaze take turns, five of each, and their medians are printed: a slower
+        // stretch of the machine then falls on both rather than on whichever ran during it.
+        std::vector<double> without;
+        std::vector<double> with;
+        for (int round = 0; round < 5; ++round) {
+            for (const bool gaze : { false, true }) {
+                const auto skipped = bench::WindowPlaybackSkippedPercent(path, 4.0, 10, gaze);
+                if (!skipped) {
+                    std::fprintf(stderr, "%s: the viewer could not play the video\n", qPrintable(name));
+                    continue;
+                }
+                std::fprintf(stderr, "%s: window 4x%s, round %d: %.3f %% skipped\n", qPrintable(name),
+                    gaze ? " with gaze" : "", round + 1, *skipped);
+                (gaze ? with : without).push_back(*skipped);
+            }
+        }
+        if (!without.empty() && !with.empty()) {
+            print(name, "window_playback_4x_skipped", percentile(without, 0.5), "%");
+            print(name, "window_playback_4x_with_gaze_skipped", percentile(with, 0.5), "%");
+        }
+    }
+    if (wanted("play") || wanted("fastplay") || wanted("gaze")) {
+        // What the gaze adds to each frame drawn: its samples and trail looked up among the
+        // video's 200 Hz gaze, and painted over a picture of the window's size.
+        if (const auto us = bench::GazePaintMicrosecondsPerFrame(path))
+            print(name, "gaze_lookup_and_paint_per_frame", *us, "us");
     }
 
     if (wanted("decode")) { // Throughput of decoding every picture, beside the ffmpeg command.
@@ -575,7 +639,7 @@ void benchVideo(const QString& name, const QString& path)
         s.open(path);
         std::vector<double> ours;
         std::vector<double> theirs;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             const auto t0 = Clock::now();
             const int n = s.countByDecoding();
             ours.push_back(n / std::chrono::duration<double>(Clock::now() - t0).count());

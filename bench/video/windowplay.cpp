@@ -1,20 +1,41 @@
 #include "windowplay.h"
 
 #include "fakes.h"
+#include "gaze/gazeatframe.h"
 #include "gaze/gazedata.h"
+#include "gaze/framemapping.h"
 #include "seams/settings.h"
 #include "shell/gazecontroller.h"
+#include "shell/gazepainter.h"
 #include "shell/mainwindow.h"
 #include "video/ffmpegplayer.h"
+#include "video/framesource.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 
 namespace rira::bench {
+
+namespace {
+    // 200 Hz gaze from 0 to `seconds`, wandering over the picture.
+    GazeRecording gazeOver(double seconds)
+    {
+        GazeRecording recording;
+        recording.kind = "gaze table";
+        for (std::int64_t k = 0; k <= static_cast<std::int64_t>(seconds * 200); ++k) {
+            const double t = static_cast<double>(k) / 200;
+            recording.samples.push_back({ t, 0.5 + 0.4 * std::sin(t), 0.5 + 0.3 * std::cos(t / 3), 0.9, true });
+        }
+        return recording;
+    }
+} // namespace
 
 std::optional<double> WindowPlaybackSkippedPercent(const QString& path, double speed, double seconds, bool gaze)
 {
@@ -35,13 +56,7 @@ std::optional<double> WindowPlaybackSkippedPercent(const QString& path, double s
         auto* controller = window.findChild<GazeController*>();
         if (!controller)
             return std::nullopt;
-        GazeRecording recording;
-        recording.kind = "gaze table";
-        for (std::int64_t k = 0; k <= static_cast<std::int64_t>(*last * 200); ++k) {
-            const double t = static_cast<double>(k) / 200;
-            recording.samples.push_back({ t, 0.5 + 0.4 * std::sin(t), 0.5 + 0.3 * std::cos(t / 3), 0.9, true });
-        }
-        controller->setRecording(std::move(recording));
+        controller->setRecording(gazeOver(*last));
     }
     constexpr std::int32_t first = 100;
     player.PlayFrames(path, QString::number(first), QString::number(first));
@@ -59,6 +74,27 @@ std::optional<double> WindowPlaybackSkippedPercent(const QString& path, double s
     if (reached <= first)
         return std::nullopt;
     return 100.0 * static_cast<double>(skipped) / static_cast<double>(reached - first);
+}
+
+std::optional<double> GazePaintMicrosecondsPerFrame(const QString& path)
+{
+    FrameSource source;
+    if (source.open(path) || source.frameCount() < 2) // an error opening it
+        return std::nullopt;
+    const GazeRecording recording = gazeOver(source.frameTime(source.frameCount() - 1));
+    GazeMappingSettings settings;
+    for (std::int32_t f = 0; f < source.frameCount(); ++f)
+        settings.videoFrameTimes.push_back(source.frameTime(f));
+    const GazeFrameMapping mapping(recording, settings);
+    QImage picture(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::black);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t f = 0; f < source.frameCount(); ++f) {
+        QPainter painter(&picture);
+        PaintGaze(painter, GazeForFrame(recording, {}, mapping, f, {}), picture.size());
+    }
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    return took.count() / source.frameCount();
 }
 
 } // namespace rira::bench

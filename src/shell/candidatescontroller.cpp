@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "video/mediaplayer.h"
 
 namespace rira {
@@ -270,9 +272,14 @@ void CandidatesController::fillTable()
         if (m_current == index)
             currentRow = row;
     }
-    if (currentRow >= 0) {
-        tblCandidates->selectRow(currentRow);
-        tblCandidates->scrollToItem(tblCandidates->item(currentRow, 0));
+    selectRow(currentRow);
+}
+
+void CandidatesController::selectRow(int row)
+{
+    if (row >= 0) {
+        tblCandidates->selectRow(row);
+        tblCandidates->scrollToItem(tblCandidates->item(row, 0));
     } else {
         tblCandidates->clearSelection();
     }
@@ -319,17 +326,27 @@ void CandidatesController::goTo(std::size_t index)
 {
     m_current = index;
     const Candidate& c = m_pass.candidates()[index];
-    fillTable();
+    if (c.scorable()) {
+        // The gaze is what the candidate is judged by: shown with its frame.
+        if (auto* showGaze = m_parts.window->findChild<QAction*>(QStringLiteral("mnuShowGaze"));
+            showGaze && showGaze->isEnabled() && !showGaze->isChecked())
+            showGaze->trigger();
+        // Asked for first, so that its picture decodes while the panel follows.
+        if (m_parts.moves.showFrame)
+            m_parts.moves.showFrame(static_cast<std::int32_t>(*c.startFrame));
+        // The next candidate is the likeliest next key's: its picture is made ready while this one
+        // is looked at.
+        if (const auto next = m_pass.next(index); next && m_pass.candidates()[*next].scorable())
+            m_parts.player.PrepareFrame(static_cast<std::int32_t>(*m_pass.candidates()[*next].startFrame));
+    }
+    // Only the selection moves: the rows' texts change with decisions, filters and inputs, not here.
+    const std::vector<std::size_t> shown = m_pass.shown();
+    const auto row = std::find(shown.begin(), shown.end(), index);
+    selectRow(row == shown.end() ? -1 : static_cast<int>(row - shown.begin()));
     if (!c.scorable()) {
         say(tr("Candidate %1 cannot be scored: %2.").arg(c.id, c.notScorable));
         return;
     }
-    // The gaze is what the candidate is judged by: shown with its frame.
-    if (auto* showGaze = m_parts.window->findChild<QAction*>(QStringLiteral("mnuShowGaze"));
-        showGaze && showGaze->isEnabled() && !showGaze->isChecked())
-        showGaze->trigger();
-    if (m_parts.moves.showFrame)
-        m_parts.moves.showFrame(static_cast<std::int32_t>(*c.startFrame));
     const std::optional<SuggestedPost> post = c.suggestion();
     say(post ? tr("Candidate %1: frames %2 to %3, suggested post %4 at %5 m.")
                    .arg(c.id, frameText(c.startFrame), frameText(c.endFrame), post->post)

@@ -73,6 +73,7 @@ private:
     void goNextOpen();
     bool score(const QString& listText);
     void fillTable();
+    void selectRow(int row);
     void updateHeader();
     void updateActions();
     void say(const QString& text) const;

@@ -29,6 +29,7 @@ namespace rira {
 namespace {
 
     constexpr char kShowGazeKey[] = "gaze/show";
+    constexpr qint64 kStatusWhileMovingMs = 400;
     constexpr char kTableColumnsKey[] = "gaze/tableColumns"; // the columns of the last plain gaze table
     constexpr char kFovSetKey[] = "gaze/detection/fieldOfViewXDeg"; // present once the user set one
 
@@ -327,6 +328,14 @@ void GazeController::onPositionReport()
     // The data belongs to the video it was opened with and goes with it.
     if (m_recording && m_parts.player.GetVideoFile() != m_videoPath)
         closeRecording();
+    // While the video plays (another frame at each report) the line is rewritten at most every
+    // 400 ms: nobody reads it faster, and each rewrite lays out and redraws the status bar on the
+    // thread that draws the pictures. The frame the video stops on gets its line at the next report.
+    const std::int64_t frame = m_parts.picture->shownFrame();
+    const bool moving = frame != m_reportFrame;
+    m_reportFrame = frame;
+    if (moving && m_recording && m_statusWritten.isValid() && m_statusWritten.elapsed() < kStatusWhileMovingMs)
+        return;
     updateStatus();
 }
 
@@ -336,9 +345,13 @@ void GazeController::updateStatus()
     if (frame == m_statusFrame && m_recording)
         return; // once per frame shown: nothing to do between them
     m_statusFrame = frame;
+    m_statusWritten.start();
     const QString text = statusText();
     lblGaze->setText(text);
     lblGaze->setVisible(!text.isEmpty());
+    // Its width only grows while the data is open: while a video plays, the status bar is not laid
+    // out again and redrawn each time the numbers change their width.
+    lblGaze->setMinimumWidth(m_recording ? std::max(lblGaze->minimumWidth(), lblGaze->sizeHint().width()) : 0);
 }
 
 void GazeController::onShowGazeToggled(bool on)

@@ -9,6 +9,7 @@
 #include "gaze/gazedata.h"
 #include "gaze/gazeread.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -113,6 +114,8 @@ private:
     FixationDetectionSettings m_detection;
     double m_offsetMs = 0.0;
     std::int64_t m_statusFrame = -2; // the frame the status line was made for
+    std::int64_t m_reportFrame = -2; // the frame shown at the player's last report
+    QElapsedTimer m_statusWritten; // since the status line was last made
 
     QAction* mnuOpenGaze = nullptr;
     QAction* mnuShowGaze = nullptr;

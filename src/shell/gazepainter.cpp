@@ -1,9 +1,37 @@
 #include "gazepainter.h"
 
+#include <QImage>
+#include <QLineF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QVector>
+#include <QtMath>
 
 namespace rira {
+
+namespace {
+    // A ring with a dot in its middle, antialiased, on a transparent square, for a device of
+    // `ratio` device pixels per pixel. Kept per thread for the last ratio asked.
+    const QImage& markerImage(qreal ratio)
+    {
+        thread_local QImage image;
+        if (!image.isNull() && image.devicePixelRatio() == ratio)
+            return image;
+        const int side = 2 * (kGazeMarkerRadius + 2);
+        image = QImage(qCeil(side * ratio), qCeil(side * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(side / 2.0, side / 2.0);
+        p.setPen(QPen(kGazeMarkerColour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(centre, kGazeMarkerRadius, kGazeMarkerRadius);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGazeMarkerColour);
+        p.drawEllipse(centre, kGazeDotRadius, kGazeDotRadius);
+        return image;
+    }
+} // namespace
 
 void PaintGaze(QPainter& painter, const GazeAtFrame& g, QSize size)
 {
@@ -12,24 +40,31 @@ void PaintGaze(QPainter& painter, const GazeAtFrame& g, QSize size)
     painter.setRenderHint(QPainter::Antialiasing);
     const auto at = [size](const GazeSample& s) { return QPointF(s.x * size.width(), s.y * size.height()); };
     if (!g.trail.empty()) {
-        QPainterPath path(at(g.trail.front()));
-        for (const GazeSample& s : g.trail)
-            path.lineTo(at(s));
+        // Segments of one opaque colour: where two meet nothing is blended twice, and the raster
+        // engine draws them a few times faster than one stroked path.
+        QVector<QLineF> segments;
+        segments.reserve(static_cast<qsizetype>(g.trail.size()));
+        QPointF from = at(g.trail.front());
+        const auto to = [&](const GazeSample& s) {
+            const QPointF p = at(s);
+            segments.append(QLineF(from, p));
+            from = p;
+        };
+        for (std::size_t k = 1; k < g.trail.size(); ++k)
+            to(g.trail[k]);
         if (!g.current.empty())
-            path.lineTo(at(g.current.front()));
-        QColor trail = kGazeMarkerColour;
-        trail.setAlpha(140);
-        painter.setPen(QPen(trail, 2));
+            to(g.current.front());
+        painter.setPen(QPen(kGazeTrailColour, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        if (!segments.isEmpty())
+            painter.drawLines(segments);
     }
+    // The ring and its dot are drawn once and copied to each sample's place (to the nearest pixel).
+    const QImage& marker = markerImage(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const QPointF centre(kGazeMarkerRadius + 2, kGazeMarkerRadius + 2);
     for (const GazeSample& s : g.current) {
-        painter.setPen(QPen(kGazeMarkerColour, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(at(s), kGazeMarkerRadius, kGazeMarkerRadius);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kGazeMarkerColour);
-        painter.drawEllipse(at(s), kGazeDotRadius, kGazeDotRadius);
+        const QPointF p = at(s) - centre;
+        painter.drawImage(QPoint(qRound(p.x()), qRound(p.y())), marker);
     }
 }
 

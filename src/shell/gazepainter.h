@@ -13,6 +13,8 @@ namespace rira {
 
 // The marker's colour: no grey, black or white of a picture is mistaken for it.
 inline const QColor kGazeMarkerColour(255, 0, 200);
+// The trail's: a lighter tone of the marker's, told apart from it.
+inline const QColor kGazeTrailColour(255, 140, 230);
 inline constexpr int kGazeMarkerRadius = 10;
 inline constexpr int kGazeDotRadius = 4;
 

@@ -337,8 +337,14 @@ void FfmpegPlayer::request(std::int32_t n)
         : fromProxy                             ? FrameCache::Access::Sought
                                                 : FrameCache::Access::Still;
     m_worker->decode(id, n, w, h, access);
-    if (fromProxy)
+    if (!fromProxy)
+        return;
+    if (auto prepared = preparedPicture(n)) {
+        ++m_proxyShown;
+        show(prepared, true);
+    } else {
         requestFromProxy(n, w, h);
+    }
 }
 
 void FfmpegPlayer::onResults()

@@ -77,6 +77,11 @@ public:
     QString proxyProblem() const;
     // The frame drawn now comes from the proxy (its exact picture is still decoding).
     bool showingProxy() const { return m_showingProxy; }
+    // Decodes `frame`'s proxy picture ahead, kept until the frame is sought (shown from it at
+    // once, its exact picture following as after any seek) or another frame is prepared.
+    void PrepareFrame(std::int32_t frame) override;
+    // The frame whose proxy picture is kept ready; -1 when none is.
+    std::int32_t preparedFrame() const { return m_prepared ? static_cast<std::int32_t>(m_prepared->number) : -1; }
     // Frames drawn from the proxy so far.
     std::uint64_t proxyFramesShown() const { return m_proxyShown; }
     // Runs `gate` on the decoding thread before each exact decode (tests hold decoding back).
@@ -103,7 +108,10 @@ private:
     void request(std::int32_t n);
     // Draws `frame` and reports its number from now on; `fromProxy`: a proxy's picture of it.
     void show(const std::shared_ptr<const Frame>& frame, bool fromProxy = false);
+    // Asks the proxy worker for frame n's picture, as request `id`.
     void requestFromProxy(std::int32_t n, int width, int height);
+    // The kept proxy picture of frame n at the output size; null when none is.
+    std::shared_ptr<const Frame> preparedPicture(std::int32_t n) const;
     void onProxyResults();
     // `index`: the video's, shared with the proxy maker so that it does not read the file again.
     void startProxy(std::shared_ptr<const FrameIndex> index);
@@ -127,6 +135,8 @@ private:
     std::shared_ptr<ProxyShown> m_proxyShownState; // the proxy the worker reads; used on its thread
     bool m_showingProxy = false;
     std::uint64_t m_proxyShown = 0;
+    std::int32_t m_preparing = -1; // the frame PrepareFrame asked the proxy worker for
+    std::shared_ptr<const Frame> m_prepared; // its picture, at the output size it was asked at
 
     QPointer<VideoView> m_view;
     QTimer m_reportTimer;

@@ -69,6 +69,8 @@ void FfmpegPlayer::stopProxy()
         m_proxyWorker->supersede(++m_requestId);
     m_proxyShownState.reset(); // a job still running keeps its own reference until it ends
     m_showingProxy = false;
+    m_preparing = -1;
+    m_prepared.reset();
 }
 
 void FfmpegPlayer::requestFromProxy(std::int32_t n, int width, int height)
@@ -93,6 +95,26 @@ void FfmpegPlayer::requestFromProxy(std::int32_t n, int width, int height)
     });
 }
 
+void FfmpegPlayer::PrepareFrame(std::int32_t n)
+{
+    if (!m_open || n < 0 || n >= m_length || n == m_requested || !m_proxyWorker || !proxyReady())
+        return;
+    if (preparedPicture(n) || (m_cache && m_cache->contains(n)))
+        return;
+    const auto [w, h] = outputSize();
+    m_preparing = n;
+    m_prepared.reset();
+    requestFromProxy(n, w, h); // after the request of the frame shown: it does not delay that
+}
+
+std::shared_ptr<const Frame> FfmpegPlayer::preparedPicture(std::int32_t n) const
+{
+    const auto [w, h] = outputSize();
+    if (m_prepared && m_prepared->number == n && m_prepared->width == w && m_prepared->height == h)
+        return m_prepared;
+    return nullptr;
+}
+
 void FfmpegPlayer::onProxyResults()
 {
     for (DecodeWorker::Result& r : m_proxyWorker->takeResults()) {
@@ -105,10 +127,17 @@ void FfmpegPlayer::onProxyResults()
             }
             continue;
         }
-        // Shown only while the exact picture of the same request is still decoding.
-        if (r.id == m_requestId && m_inFlight && m_open && m_mode == Mode::Still) {
+        // Shown only while the exact picture of the frame asked for is still decoding; a picture
+        // prepared ahead is kept for when its frame is asked for.
+        const auto [w, h] = outputSize();
+        if (r.frame->width != w || r.frame->height != h)
+            continue;
+        const bool shownAlready = m_showingProxy && m_shown == r.frame->number;
+        if (r.frame->number == m_requested && m_inFlight && m_open && m_mode == Mode::Still && !shownAlready) {
             ++m_proxyShown;
             show(r.frame, true);
+        } else if (r.frame->number == m_preparing && m_open) {
+            m_prepared = r.frame;
         }
     }
 }

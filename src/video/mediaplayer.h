@@ -69,6 +69,9 @@ public:
     // The open video's own picture size in pixels (not the size it is drawn at); empty when no
     // video is open or the player does not know it.
     virtual QSize VideoSize() const { return {}; }
+    // A frame likely to be asked for next (the next candidate's, say): made ready ahead where the
+    // player can, so that showing it then is immediate. Changes nothing shown or reported.
+    virtual void PrepareFrame(std::int32_t frame) { (void)frame; }
 
     // Playing speed, one of kPlaybackSpeeds (others are ignored). Frames are
     // drawn and reported exactly at every speed; above 1 those whose time passed while decoding are

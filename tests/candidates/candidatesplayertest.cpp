@@ -4,6 +4,7 @@
 #include "shell/candidatescontroller.h"
 #include "shell/gazecontroller.h"
 #include "video/ffmpegplayer.h"
+#include "video/proxybuilder.h"
 #include "videofixtures.h"
 #include "windowfixture.h"
 
@@ -33,6 +34,29 @@ namespace {
             picture->setFocus();
             QTest::keyClick(picture, key.key(), key.keyboardModifiers());
         }
+        // A recording whose fixations start at `starts` (ten frames each), opened for the video.
+        void openRecording(std::initializer_list<int> starts)
+        {
+            GazeRecording r;
+            r.kind = "test export";
+            r.path = dir.filePath(QStringLiteral("export")).toStdString();
+            for (int k = 0; k < kFrames; ++k)
+                r.samples.push_back({ *player.FrameTime(k), 0.5, 0.5, 0.9, true });
+            int id = 11;
+            for (const int start : starts) {
+                GazeFixation f;
+                f.id = id++;
+                f.start = *player.FrameTime(start);
+                f.end = *player.FrameTime(start + 9);
+                r.fixations.push_back(f);
+            }
+            r.hasExportFixations = true;
+            window->findChild<GazeController*>(QStringLiteral("gazeController"))->setRecording(r);
+            // No track: every candidate is listed under All, without a suggestion, and says why.
+            control<QAction>("mnuCandidates")->trigger();
+            auto* filter = control<QComboBox>("cboCandidateFilter");
+            filter->setCurrentIndex(filter->findText(QStringLiteral("All")));
+        }
     };
 
     TEST_F(CandidatesPlayer, GoingToACandidateDrawsItsStartFrameWithItsGaze)
@@ -43,25 +67,7 @@ namespace {
         click("cmdVideo");
         ASSERT_TRUE(QTest::qWaitFor([&] { return pictureFrame() == 0; }, 20000));
 
-        GazeRecording r;
-        r.kind = "test export";
-        r.path = dir.filePath(QStringLiteral("export")).toStdString();
-        for (int k = 0; k < kFrames; ++k)
-            r.samples.push_back({ *player.FrameTime(k), 0.5, 0.5, 0.9, true });
-        const int starts[] = { 37, 181 };
-        for (int i = 0; i < 2; ++i) {
-            GazeFixation f;
-            f.id = 11 + i;
-            f.start = *player.FrameTime(starts[i]);
-            f.end = *player.FrameTime(starts[i] + 9);
-            r.fixations.push_back(f);
-        }
-        r.hasExportFixations = true;
-        window->findChild<GazeController*>(QStringLiteral("gazeController"))->setRecording(r);
-        // No track: every candidate is listed under All, without a suggestion, and says why.
-        control<QAction>("mnuCandidates")->trigger();
-        auto* filter = control<QComboBox>("cboCandidateFilter");
-        filter->setCurrentIndex(filter->findText(QStringLiteral("All")));
+        openRecording({ 37, 181 });
 
         press(Qt::Key_N);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pictureFrame() == 37; }, 20000)) << pictureFrame();
@@ -77,6 +83,34 @@ namespace {
         ASSERT_TRUE(QTest::qWaitFor([&] { return pictureFrame() == 181; }, 20000)) << pictureFrame();
         press(QKeyCombination(Qt::SHIFT, Qt::Key_N));
         ASSERT_TRUE(QTest::qWaitFor([&] { return pictureFrame() == 37; }, 20000)) << pictureFrame();
+    }
+
+    TEST_F(CandidatesPlayer, TheNextCandidatesPictureIsReadyBeforeItsKey)
+    {
+        ProxyOptions proxies;
+        proxies.folder = dir.filePath(QStringLiteral("proxies"));
+        proxies.minSourceGroup = 1;
+        proxies.idleOnly = false;
+        player.setProxyOptions(proxies);
+        const QString video = makeNumberedVideo(VideoKind::H264Mp4, fixtureDir().path(), kFrames);
+        ASSERT_FALSE(video.isEmpty());
+        dialogs.openAnswers.push_back(video);
+        click("cmdVideo");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.proxyReady(); }, 60000))
+            << player.proxyProblem().toStdString();
+        openRecording({ 37, 181, 262 });
+
+        press(Qt::Key_N);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pictureFrame() == 37; }, 20000)) << pictureFrame();
+        // While 37 is looked at, 181's picture is made ready; N then shows it before any event is
+        // handled, and its exact picture follows.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.preparedFrame() == 181; }, 20000));
+        press(Qt::Key_N);
+        EXPECT_EQ(player.GetVideoPosition(), 181);
+        EXPECT_EQ(pictureFrame(), 181);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player.showingProxy(); }, 20000));
+        EXPECT_EQ(pictureFrame(), 181);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.preparedFrame() == 262; }, 20000));
     }
 
 } // namespace

@@ -464,6 +464,46 @@ TEST_F(PlayerProxyTest, theSourcesFrameIsReportedWhileTheProxyShowsIt)
     EXPECT_EQ(m_player.proxyFramesShown(), shown);
 }
 
+TEST_F(PlayerProxyTest, aPreparedFrameIsShownTheMomentItIsSoughtAndNothingChangesBefore)
+{
+    open(m_video);
+    ASSERT_TRUE(waitFor([&] { return m_player.proxyReady(); })) << m_player.proxyProblem().toStdString();
+    m_player.PlayFrames(m_video, "20", "20");
+    ASSERT_TRUE(waitFor([&] { return !m_player.showingProxy() && m_player.GetVideoPosition() == 20; }));
+    const std::uint64_t shownBefore = m_player.proxyFramesShown();
+
+    m_player.PrepareFrame(230);
+    ASSERT_TRUE(waitFor([&] { return m_player.preparedFrame() == 230; }));
+    // Made ready, not shown.
+    EXPECT_EQ(m_player.GetVideoPosition(), 20);
+    EXPECT_EQ(drawnNumber(), 20);
+    EXPECT_EQ(m_player.proxyFramesShown(), shownBefore);
+
+    // Sought with its exact decoding held back: the prepared picture is there before any event is
+    // handled, and the exact picture replaces it.
+    m_hold.store(true);
+    m_player.PlayFrames(m_video, "230", "230");
+    EXPECT_TRUE(m_player.showingProxy());
+    EXPECT_EQ(m_player.GetVideoPosition(), 230);
+    EXPECT_EQ(m_view.shownFrame(), 230);
+    EXPECT_EQ(drawnNumber(), 230);
+    m_hold.store(false);
+    ASSERT_TRUE(waitFor([&] { return !m_player.showingProxy() && m_player.GetVideoPosition() == 230; }));
+    EXPECT_EQ(drawnNumber(), 230);
+
+    // Prepared at one size, sought at another: the picture is made anew at the new size.
+    m_player.PrepareFrame(270);
+    ASSERT_TRUE(waitFor([&] { return m_player.preparedFrame() == 270; }));
+    m_view.resize(300, 200);
+    m_hold.store(true);
+    m_player.PlayFrames(m_video, "270", "270");
+    EXPECT_FALSE(m_player.showingProxy()); // not yet: its picture at this size is being decoded
+    ASSERT_TRUE(waitFor([&] { return m_player.showingProxy(); }));
+    EXPECT_EQ(m_player.GetVideoPosition(), 270);
+    EXPECT_EQ(drawnNumber(), 270);
+    m_hold.store(false);
+}
+
 TEST_F(PlayerProxyTest, aDamagedProxyIsNotShownAndIsMadeAgain)
 {
     open(m_video);
