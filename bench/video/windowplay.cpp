@@ -1,9 +1,9 @@
 #include "windowplay.h"
 
 #include "fakes.h"
+#include "gaze/framemapping.h"
 #include "gaze/gazeatframe.h"
 #include "gaze/gazedata.h"
-#include "gaze/framemapping.h"
 #include "seams/settings.h"
 #include "shell/gazecontroller.h"
 #include "shell/gazepainter.h"
@@ -31,13 +31,15 @@ namespace {
         recording.kind = "gaze table";
         for (std::int64_t k = 0; k <= static_cast<std::int64_t>(seconds * 200); ++k) {
             const double t = static_cast<double>(k) / 200;
-            recording.samples.push_back({ t, 0.5 + 0.4 * std::sin(t), 0.5 + 0.3 * std::cos(t / 3), 0.9, true });
+            recording.samples.push_back(
+                { t, 0.5 + 0.4 * std::sin(t), 0.5 + 0.3 * std::cos(t / 3), 0.9, true });
         }
         return recording;
     }
 } // namespace
 
-std::optional<double> WindowPlaybackSkippedPercent(const QString& path, double speed, double seconds, bool gaze)
+std::optional<double> WindowPlaybackSkippedPercent(
+    const QString& path, double speed, double seconds, bool gaze)
 {
     QTemporaryDir data;
     FfmpegPlayer player;

@@ -334,7 +334,8 @@ void GazeController::onPositionReport()
     const std::int64_t frame = m_parts.picture->shownFrame();
     const bool moving = frame != m_reportFrame;
     m_reportFrame = frame;
-    if (moving && m_recording && m_statusWritten.isValid() && m_statusWritten.elapsed() < kStatusWhileMovingMs)
+    if (moving && m_recording && m_statusWritten.isValid()
+        && m_statusWritten.elapsed() < kStatusWhileMovingMs)
         return;
     updateStatus();
 }
@@ -351,7 +352,8 @@ void GazeController::updateStatus()
     lblGaze->setVisible(!text.isEmpty());
     // Its width only grows while the data is open: while a video plays, the status bar is not laid
     // out again and redrawn each time the numbers change their width.
-    lblGaze->setMinimumWidth(m_recording ? std::max(lblGaze->minimumWidth(), lblGaze->sizeHint().width()) : 0);
+    lblGaze->setMinimumWidth(
+        m_recording ? std::max(lblGaze->minimumWidth(), lblGaze->sizeHint().width()) : 0);
 }
 
 void GazeController::onShowGazeToggled(bool on)

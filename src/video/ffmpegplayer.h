@@ -81,7 +81,10 @@ public:
     // once, its exact picture following as after any seek) or another frame is prepared.
     void PrepareFrame(std::int32_t frame) override;
     // The frame whose proxy picture is kept ready; -1 when none is.
-    std::int32_t preparedFrame() const { return m_prepared ? static_cast<std::int32_t>(m_prepared->number) : -1; }
+    std::int32_t preparedFrame() const
+    {
+        return m_prepared ? static_cast<std::int32_t>(m_prepared->number) : -1;
+    }
     // Frames drawn from the proxy so far.
     std::uint64_t proxyFramesShown() const { return m_proxyShown; }
     // Runs `gate` on the decoding thread before each exact decode (tests hold decoding back).

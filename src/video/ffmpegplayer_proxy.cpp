@@ -83,7 +83,8 @@ void FfmpegPlayer::requestFromProxy(std::int32_t n, int width, int height)
             return { nullptr, { FrameErrorKind::CannotDecode, QStringLiteral("the proxy is damaged") } };
         if (!state->reader) {
             QString why;
-            state->reader = ProxyReader::open(state->path, SourceIdentity::of(state->source), state->frameCount, &why);
+            state->reader
+                = ProxyReader::open(state->path, SourceIdentity::of(state->source), state->frameCount, &why);
             if (!state->reader) {
                 state->broken = true;
                 return { nullptr, { FrameErrorKind::CannotDecode, why } };
@@ -133,7 +134,8 @@ void FfmpegPlayer::onProxyResults()
         if (r.frame->width != w || r.frame->height != h)
             continue;
         const bool shownAlready = m_showingProxy && m_shown == r.frame->number;
-        if (r.frame->number == m_requested && m_inFlight && m_open && m_mode == Mode::Still && !shownAlready) {
+        if (r.frame->number == m_requested && m_inFlight && m_open && m_mode == Mode::Still
+            && !shownAlready) {
             ++m_proxyShown;
             show(r.frame, true);
         } else if (r.frame->number == m_preparing && m_open) {
