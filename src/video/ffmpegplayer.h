@@ -111,7 +111,7 @@ private:
     void request(std::int32_t n);
     // Draws `frame` and reports its number from now on; `fromProxy`: a proxy's picture of it.
     void show(const std::shared_ptr<const Frame>& frame, bool fromProxy = false);
-    // Asks the proxy worker for frame n's picture, as request `id`.
+    // Asks the proxy worker for frame n's picture, under the newest request's id.
     void requestFromProxy(std::int32_t n, int width, int height);
     // The kept proxy picture of frame n at the output size; null when none is.
     std::shared_ptr<const Frame> preparedPicture(std::int32_t n) const;
@@ -139,6 +139,7 @@ private:
     bool m_showingProxy = false;
     std::uint64_t m_proxyShown = 0;
     std::int32_t m_preparing = -1; // the frame PrepareFrame asked the proxy worker for
+    quint64 m_preparingId = 0; // the request id it was asked under; 0 after the proxy stopped
     std::shared_ptr<const Frame> m_prepared; // its picture, at the output size it was asked at
 
     QPointer<VideoView> m_view;

@@ -70,6 +70,7 @@ void FfmpegPlayer::stopProxy()
     m_proxyShownState.reset(); // a job still running keeps its own reference until it ends
     m_showingProxy = false;
     m_preparing = -1;
+    m_preparingId = 0;
     m_prepared.reset();
 }
 
@@ -104,6 +105,7 @@ void FfmpegPlayer::PrepareFrame(std::int32_t n)
         return;
     const auto [w, h] = outputSize();
     m_preparing = n;
+    m_preparingId = m_requestId;
     m_prepared.reset();
     requestFromProxy(n, w, h); // after the request of the frame shown: it does not delay that
 }
@@ -128,17 +130,21 @@ void FfmpegPlayer::onProxyResults()
             }
             continue;
         }
-        // Shown only while the exact picture of the frame asked for is still decoding; a picture
-        // prepared ahead is kept for when its frame is asked for.
+        // Shown only while the exact picture of the frame asked for is still decoding: the picture
+        // of the newest request, or the one prepared ahead when its frame was asked for before it
+        // came. A picture prepared ahead is kept for when its frame is asked for. Ids tie each
+        // picture to the video open now: a job of one closed before is never taken.
         const auto [w, h] = outputSize();
         if (r.frame->width != w || r.frame->height != h)
             continue;
+        const bool prepared = m_preparingId != 0 && r.id == m_preparingId && r.frame->number == m_preparing;
+        const bool asked = r.id == m_requestId || prepared;
         const bool shownAlready = m_showingProxy && m_shown == r.frame->number;
-        if (r.frame->number == m_requested && m_inFlight && m_open && m_mode == Mode::Still
+        if (asked && r.frame->number == m_requested && m_inFlight && m_open && m_mode == Mode::Still
             && !shownAlready) {
             ++m_proxyShown;
             show(r.frame, true);
-        } else if (r.frame->number == m_preparing && m_open) {
+        } else if (prepared && m_open) {
             m_prepared = r.frame;
         }
     }
