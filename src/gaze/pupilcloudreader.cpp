@@ -106,6 +106,8 @@ namespace {
             if (!origin)
                 origin = *time;
             previous = *time;
+            if (samples.empty())
+                samples.reserve(lines.estimatedLines()); // not grown and copied row by row
             GazeSample s;
             s.time = SecondsSince(*time, *origin);
             const std::string_view w = Trimmed(t.field(worn));

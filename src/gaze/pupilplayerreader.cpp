@@ -74,6 +74,8 @@ namespace {
             if (!time || !TimeGoesOn(t, ts, kGazeTime, *time, previous, "gaze times"))
                 break;
             previous = *time;
+            if (samples.empty())
+                samples.reserve(lines.estimatedLines()); // not grown and copied row by row
             GazeSample s;
             s.time = SecondsSince(*time, origin);
             if (!t.isEmpty(conf)) {

@@ -2,6 +2,7 @@
 
 #include "gazetext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -74,6 +75,7 @@ TextLines TextLines::openFile(const std::string& path, bool mustBeCompressed)
         return t;
     }
     ::fcntl(t.m_fd, F_SETFL, ::fcntl(t.m_fd, F_GETFL) & ~O_NONBLOCK);
+    t.m_size = static_cast<std::int64_t>(st.st_size);
     unsigned char magic[2] = { 0, 0 };
     const bool gzip = ::pread(t.m_fd, magic, 2, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
     if (mustBeCompressed && !gzip) {
@@ -87,6 +89,7 @@ TextLines TextLines::openFile(const std::string& path, bool mustBeCompressed)
             return t;
         }
         t.m_fd = -1; // the stream owns it now
+        t.m_size = -1; // its text's size is not the file's
         ::gzbuffer(t.m_gz, 256 * 1024);
     }
     t.m_buffer.resize(kBlockBytes + kMaxLineBytes + 1);
@@ -101,12 +104,24 @@ TextLines TextLines::fromBytes(std::string_view bytes, const std::string& name)
     t.m_begin = bytes.data();
     t.m_end = bytes.data() + bytes.size();
     t.m_eof = true;
+    t.m_size = static_cast<std::int64_t>(bytes.size());
     return t;
+}
+
+std::size_t TextLines::estimatedLines() const
+{
+    if (m_size < 0 || m_lineNumber == 0)
+        return 0;
+    // Held to 4 Mi lines (6 hours of 200 Hz samples): a short first line of a huge file does not
+    // reserve room for more than that at once.
+    constexpr std::size_t kMostLines = std::size_t { 1 } << 22;
+    return std::min(kMostLines, static_cast<std::size_t>(m_size) / (m_line.size() + 1));
 }
 
 TextLines::TextLines(TextLines&& o) noexcept
     : m_name(std::move(o.m_name))
     , m_fd(std::exchange(o.m_fd, -1))
+    , m_size(o.m_size)
     , m_gz(std::exchange(o.m_gz, nullptr))
     , m_buffer(std::move(o.m_buffer))
     , m_begin(o.m_begin)

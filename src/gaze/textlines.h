@@ -40,6 +40,10 @@ public:
     const std::optional<GazeReadError>& error() const { return m_error; }
     const std::string& name() const { return m_name; }
     bool compressed() const { return m_gz != nullptr; }
+    // About how many lines the text holds, from its size over the length of the line read now
+    // (its line end counted), at most 4 Mi; 0 when the size is not known (a compressed file) or no
+    // line is read. For reserving room for rows: a guess, never a limit.
+    std::size_t estimatedLines() const;
 
 private:
     TextLines() = default;
@@ -49,6 +53,7 @@ private:
 
     std::string m_name;
     int m_fd = -1;
+    std::int64_t m_size = -1; // of an uncompressed text, in bytes
     gzFile m_gz = nullptr;
     std::vector<char> m_buffer; // owned blocks when reading a file
     const char* m_begin = nullptr; // unread bytes [m_begin, m_end)

@@ -3,6 +3,7 @@
 #include "gazefixtures.h"
 
 #include "gaze/gazeread.h"
+#include "gaze/textlines.h"
 
 #include <gtest/gtest.h>
 
@@ -191,3 +192,20 @@ TEST(BadInputMessage, NamesFileLineColumnAndColumnName)
 }
 
 } // namespace
+
+// Room for a file's rows is reserved from its size over the line read: a guess that is 0 where the
+// size says nothing (a compressed file, nothing read yet).
+TEST(TextLinesEstimate, LinesFromTheSizeOverTheLineReadAndNoneForACompressedFile)
+{
+    using rira::TextLines;
+    rira::test::ExportFolder folder;
+    folder.write("plain.csv", "t,x\n12,3\n45,6\n78,9\n");
+    folder.write("packed.csv.gz", "t,x\n12,3\n45,6\n78,9\n", true);
+    TextLines plain = TextLines::openFile(folder.path("plain.csv"));
+    EXPECT_EQ(plain.estimatedLines(), 0u);
+    ASSERT_TRUE(plain.next());
+    EXPECT_EQ(plain.estimatedLines(), 4u); // 19 bytes over lines of 4
+    TextLines packed = TextLines::openFile(folder.path("packed.csv.gz"));
+    ASSERT_TRUE(packed.next());
+    EXPECT_EQ(packed.estimatedLines(), 0u);
+}
